@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds with tests and runs the whole suite, then once more under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${NORVO_JOBS:-$(nproc)}
+"$top/scripts/deps.sh"
+[ -x "$top/scripts/fetch-resources.sh" ] && "$top/scripts/fetch-resources.sh"
+
+run_suite() { # build-dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S "$top" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_suite "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_suite "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DNORVO_SANITIZE=address,undefined -DNORVO_BUILD_BENCH=OFF
