@@ -1,0 +1,66 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "AtomicFileWriter.h"
+#include "FileSizeLimit.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+size_t CountEntries(const std::string& folder)
+{
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
+    ++n;
+  return n;
+}
+} // namespace
+
+TEST(AtomicFileWriter, CreatesAndReplacesWithoutLeavingTemporaries)
+{
+  TempDir dir;
+  const std::string target = dir / "Bass.preset";
+
+  ASSERT_TRUE(AtomicFileWriter::Write(target, "first"));
+  EXPECT_EQ(TempDir::Read(target), "first");
+  ASSERT_TRUE(AtomicFileWriter::Write(target, "second, longer text"));
+  EXPECT_EQ(TempDir::Read(target), "second, longer text");
+  ASSERT_TRUE(AtomicFileWriter::Write(target, ""));
+  EXPECT_EQ(TempDir::Read(target), "");
+  EXPECT_EQ(CountEntries(dir.Path()), 1u);
+}
+
+TEST(AtomicFileWriter, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
+{
+  TempDir dir;
+  const std::string target = dir.Write("Keep.preset", "old contents");
+
+  // Disk full: the temporary cannot take the text.
+  {
+    FileSizeLimit limit(4);
+    EXPECT_FALSE(AtomicFileWriter::Write(target, std::string(10000, 'x')));
+  }
+  EXPECT_EQ(TempDir::Read(target), "old contents");
+  EXPECT_EQ(CountEntries(dir.Path()), 1u);
+
+  // The rename fails: a folder stands where the file would go.
+  const std::string folderTarget = dir.MakeDir("Taken.preset");
+  EXPECT_FALSE(AtomicFileWriter::Write(folderTarget, "text"));
+  EXPECT_TRUE(fs::is_directory(folderTarget));
+  EXPECT_EQ(CountEntries(dir.Path()), 2u);
+
+  // The folder does not exist.
+  EXPECT_FALSE(AtomicFileWriter::Write(dir / "missing/x.preset", "text"));
+  EXPECT_FALSE(AtomicFileWriter::Write("", "text"));
+  EXPECT_FALSE(AtomicFileWriter::Write(dir.Path() + "/", "text"));
+}
+
+TEST(AtomicFileWriter, FolderOf)
+{
+  EXPECT_EQ(AtomicFileWriter::FolderOf("/a/b/c.preset"), "/a/b");
+  EXPECT_EQ(AtomicFileWriter::FolderOf("/c.preset"), "/");
+  EXPECT_EQ(AtomicFileWriter::FolderOf("c.preset"), ".");
+}
