@@ -55,18 +55,27 @@ DiskPresetItem::DiskPresetItem(const char* name, const char* path)
 
 void DiskPresetItem::SetCategoryName()
 {
-  const char* path = mPath.Get();
-  const char* sep = FindLastSeparator(path, path + mPath.GetLength());
+  CategoryFromPath(mPath.Get(), mCategory);
+}
+
+void DiskPresetItem::CategoryFromPath(const char* path, WDL_String& category)
+{
+  if (!path)
+  {
+    category.Set("");
+    return;
+  }
+  const char* sep = FindLastSeparator(path, path + std::strlen(path));
   if (!sep)
   {
-    mCategory.Set(path);
+    category.Set(path);
     return;
   }
   const char* folderSep = FindLastSeparator(path, sep);
   if (folderSep)
-    mCategory.Set(folderSep + 1, static_cast<int>(sep - folderSep - 1));
+    category.Set(folderSep + 1, static_cast<int>(sep - folderSep - 1));
   else
-    mCategory.Set(path, static_cast<int>(sep - path));
+    category.Set(path, static_cast<int>(sep - path));
 }
 
 DiskPresetDirectory::DiskPresetDirectory(const char* name)

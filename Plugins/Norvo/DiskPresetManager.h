@@ -16,6 +16,11 @@ public:
   /** Sets mCategory to the name of the folder that holds mPath. */
   void SetCategoryName();
 
+  /** The text between the last and the second-to-last separator ("/" or a
+   *  backslash) of path; the whole text before the last one when there is no
+   *  further separator, the whole path when there is none. */
+  static void CategoryFromPath(const char* path, WDL_String& category);
+
   WDL_String mName;     // display name
   WDL_String mPath;     // full path of the file
   WDL_String mCategory; // holding folder's name; empty directly in the home folder
