@@ -1,0 +1,72 @@
+#include "Delay.h"
+
+#include <algorithm>
+#include <cmath>
+
+double Delay::GetQNScalar(int division)
+{
+  // The dotted values are kept as they stand (not 8/3 and 4/3); they enter in
+  // single precision.
+  static const double scalars[kNumDelayDivisions] = {16., 8., 6., 4., 2.66665, 3., 2., 1.333325,
+                                                     1.5, 1., 0.66665, 0.5, 0.25, 0.125};
+  if (division < 0 || division >= kNumDelayDivisions)
+    return 0.;
+  return static_cast<double>(static_cast<float>(scalars[division]));
+}
+
+double DelayTimeToSamples(double ms, double samplesPerMs, int maxSamples)
+{
+  const double s = ms * samplesPerMs;
+  if (!(s > 0.)) // also NaN
+    return 0.;
+  return std::min(s, static_cast<double>(std::max(0, maxSamples)));
+}
+
+Delay::Delay()
+  : mBuffer(new double[220500]())
+{
+}
+
+void Delay::SetSampleRate(double sampleRate)
+{
+  if (!std::isfinite(sampleRate) || sampleRate < 0.)
+    sampleRate = 0.;
+  mSampleRate = sampleRate;
+  mSamplesPerMs = sampleRate / 1000.;
+  mBufferSize = std::max(1, static_cast<int>(std::min(sampleRate * 5., 1e9)));
+  mBuffer.reset(new double[static_cast<size_t>(mBufferSize)]());
+  mReadIndex = 0;
+  mWriteIndex = 0;
+}
+
+void Delay::SetDelay(double ms)
+{
+  mDelaySamples = DelayTimeToSamples(ms, mSamplesPerMs, mBufferSize - 1);
+  mReadIndex = mWriteIndex - static_cast<int>(mDelaySamples);
+  if (mReadIndex < 0)
+    mReadIndex += mBufferSize;
+}
+
+void Delay::Process(const double* in, double* out)
+{
+  const double x = *in;
+  double d0 = mBuffer[mReadIndex];
+  if (mReadIndex == mWriteIndex && mDelaySamples < 1.)
+    d0 = x;
+  const double d1 = mBuffer[mReadIndex == 0 ? mBufferSize - 1 : mReadIndex - 1];
+
+  double y;
+  if (mDelaySamples == 0.)
+    y = x;
+  else
+    y = d0 + (d1 - d0) * (mDelaySamples - static_cast<int>(mDelaySamples));
+
+  const double w = mFeedback * y + x;
+  mBuffer[mWriteIndex] = std::isfinite(w) ? w : 0.;
+  *out = y * mWet + x * mDry;
+
+  if (++mReadIndex >= mBufferSize)
+    mReadIndex = 0;
+  if (++mWriteIndex >= mBufferSize)
+    mWriteIndex = 0;
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Chorus.h"
+#include "Delay.h"
+#include "DelayPingPong.h"
+#include "Distortion.h"
+#include "VintageConverter.h"
+
+namespace
+{
+
+std::vector<double> DelayImpulse(Delay& d, int n)
+{
+  std::vector<double> out(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+  {
+    const double x = (i == 0) ? 1. : 0.;
+    d.Process(&x, &out[static_cast<size_t>(i)]);
+  }
+  return out;
+}
+
+int ArgMaxAbs(const std::vector<double>& v, int from = 0)
+{
+  int best = from;
+  for (int i = from; i < static_cast<int>(v.size()); ++i)
+    if (std::fabs(v[static_cast<size_t>(i)]) > std::fabs(v[static_cast<size_t>(best)]))
+      best = i;
+  return best;
+}
+
+TEST(DelayTest, WetImpulseArrivesAfterTheDelayTime)
+{
+  struct Case
+  {
+    double rate;
+    double ms;
+    int samples;
+  };
+  for (const Case& c : {Case{48000., 250., 12000}, Case{44100., 100., 4410}, Case{96000., 1., 96},
+                        Case{22050., 1000., 22050}})
+  {
+    Delay d;
+    d.SetSampleRate(c.rate);
+    d.SetDelay(c.ms);
+    d.SetMix(1., 0.);
+    const std::vector<double> out = DelayImpulse(d, c.samples + 10);
+    for (int i = 0; i < c.samples + 10; ++i)
+      ASSERT_EQ(out[static_cast<size_t>(i)], i == c.samples ? 1. : 0.) << c.rate << " " << c.ms << " at " << i;
+  }
+}
+
+TEST(DelayTest, FractionalDelayInterpolatesAndFeedbackRepeats)
+{
+  Delay d;
+  d.SetSampleRate(1000.); // 1 sample per ms
+  d.SetDelay(100.5);
+  d.SetMix(1., 0.);
+  std::vector<double> out(300);
+  for (int i = 0; i < 300; ++i)
+  {
+    const double x = i; // a ramp: the mean of 100 and 101 back is i - 100.5
+    d.Process(&x, &out[static_cast<size_t>(i)]);
+  }
+  EXPECT_DOUBLE_EQ(out[250], 250. - 100.5);
+
+  Delay e;
+  e.SetSampleRate(1000.);
+  e.SetDelay(10.);
+  e.SetFeedback(0.5);
+  e.SetMix(0.5, 0.5);
+  const std::vector<double> echo = DelayImpulse(e, 45);
+  EXPECT_DOUBLE_EQ(echo[0], 0.5);
+  EXPECT_DOUBLE_EQ(echo[10], 0.5);
+  EXPECT_DOUBLE_EQ(echo[20], 0.25);
+  EXPECT_DOUBLE_EQ(echo[30], 0.125);
+  EXPECT_DOUBLE_EQ(echo[15], 0.);
+}
+
+TEST(DelayTest, TimesAreLimitedToTheLineAndBadValuesAreSafe)
+{
+  Delay d;
+  d.SetSampleRate(44100.);
+  d.SetDelay(8000.); // beyond 5 s
+  EXPECT_EQ(d.GetDelaySamples(), d.GetBufferSize() - 1);
+  d.SetDelay(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(d.GetDelaySamples(), 0.);
+  d.SetDelay(-5.);
+  EXPECT_EQ(d.GetDelaySamples(), 0.);
+  d.SetMix(1., 0.);
+  // Zero delay passes the input as the wet signal.
+  EXPECT_EQ(DelayImpulse(d, 3)[0], 1.);
+
+  // A line built at rate 0 still has a cell and passes the dry signal.
+  Delay z;
+  z.SetSampleRate(0.);
+  z.SetDelay(250.);
+  z.SetMix(0.3, 0.7);
+  EXPECT_EQ(z.GetBufferSize(), 1);
+  EXPECT_DOUBLE_EQ(DelayImpulse(z, 4)[0], 1.);
+
+  // Full feedback keeps its loop gain of 1; a non-finite input does not stay in the loop.
+  Delay f;
+  f.SetSampleRate(1000.);
+  f.SetDelay(5.);
+  f.SetFeedback(1.0);
+  f.SetMix(1., 0.);
+  double y = 0.;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  f.Process(&nan, &y);
+  std::vector<double> rest = DelayImpulse(f, 50);
+  for (double v : rest)
+    EXPECT_TRUE(std::isfinite(v));
+  EXPECT_DOUBLE_EQ(rest[5], 1.);
+  EXPECT_DOUBLE_EQ(rest[45], 1.);
+}
+
+TEST(DelayTest, TempoDivisionsPerQuarterNote)
+{
+  EXPECT_EQ(Delay::GetQNScalar(Delay::kDelayDiv1_4), 1.);
+  EXPECT_EQ(Delay::GetQNScalar(Delay::kDelayDiv1_8), 2.);
+  EXPECT_EQ(Delay::GetQNScalar(Delay::kDelayDiv1_64), 16.);
+  EXPECT_EQ(Delay::GetQNScalar(Delay::kDelayDiv2_1), 0.125);
+  EXPECT_EQ(Delay::GetQNScalar(Delay::kDelayDiv1_16D), 2.6666500568389893);
+  EXPECT_EQ(Delay::GetQNScalar(14), 0.);
+  EXPECT_EQ(Delay::GetQNScalar(-1), 0.);
+  EXPECT_EQ(Delay::GetQNScalar(120), 0.);
+}
+
+TEST(DelayPingPongTest, EchoesAlternateRightThenLeft)
+{
+  DelayPingPong p;
+  p.SetSampleRate(48000.);
+  p.SetDelay(250.);
+  p.SetFeedback(0.5);
+  p.SetMix(1., 0.);
+  const int n = 12000 * 3 + 10;
+  std::vector<double> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+  {
+    const double x = (i == 0) ? 1. : 0.;
+    p.Process(&x, &x, &l[static_cast<size_t>(i)], &r[static_cast<size_t>(i)]);
+  }
+  EXPECT_EQ(ArgMaxAbs(r), 12000);
+  EXPECT_DOUBLE_EQ(r[12000], 1.);
+  EXPECT_EQ(ArgMaxAbs(l), 24000);
+  EXPECT_DOUBLE_EQ(l[24000], 1.);
+  for (int i = 0; i < 24000; ++i)
+    ASSERT_EQ(l[static_cast<size_t>(i)], 0.) << i;
+  // Third echo on both sides.
+  EXPECT_DOUBLE_EQ(r[36000], 0.5);
+  EXPECT_DOUBLE_EQ(l[36000], 0.5);
+}
+
+TEST(DelayPingPongTest, LongTimesAreLimitedAndRightLineFirst)
+{
+  DelayPingPong p;
+  p.SetSampleRate(44100.);
+  p.SetDelay(3000.); // the right line (6 s) exceeds the 5 s line
+  EXPECT_EQ(p.GetDelayLeft(), 3000. * 44.1);
+  EXPECT_EQ(p.GetDelayRight(), p.GetBufferSize() - 1);
+  p.SetDelay(8000.); // "2/1" at 60 BPM
+  EXPECT_EQ(p.GetDelayLeft(), p.GetBufferSize() - 1);
+  p.SetDelay(0.);
+  p.SetMix(1., 0.);
+  double l = 0., r = 0.;
+  const double a = 0.25, b = -0.5;
+  p.Process(&a, &b, &l, &r);
+  // With no delay the crossed outputs exchange the inputs.
+  EXPECT_EQ(l, b);
+  EXPECT_EQ(r, a);
+}
+
+TEST(ChorusTest, DepthSetsTheSweepAndUnitsStartAtOppositeEnds)
+{
+  const double rate = 48000.;
+  const double maxDelay = 7. * rate * 0.001; // 336 samples
+  Chorus fixed(0.5, 1.0, 7., rate);
+  EXPECT_EQ(fixed.GetBufferSize(), 672);
+  fixed.SetDepth(0. * 0.01 * 0.9 + 0.1, 0.);
+  double x = 0.;
+  for (int i = 0; i < 5000; ++i)
+  {
+    fixed.process(&x);
+    ASSERT_NEAR(fixed.GetDelaySamples(), 0.1 * maxDelay, 1e-9);
+  }
+
+  Chorus full(0.5, 1.0, 7., rate);
+  full.SetDepth(1.0, 0.9);
+  double lo = 1e9, hi = -1e9;
+  for (int i = 0; i < static_cast<int>(rate * 2.5); ++i) // more than one 2 s cycle
+  {
+    full.process(&x);
+    lo = std::min(lo, full.GetDelaySamples());
+    hi = std::max(hi, full.GetDelaySamples());
+  }
+  EXPECT_NEAR(lo / rate * 1000., 0.7, 0.01);
+  EXPECT_NEAR(hi / rate * 1000., 13.3, 0.01);
+
+  // Unit I (p = 1) starts at the top of its sweep and falls; unit II (p = 0) rises.
+  Chorus one(0.5, 1.0, 7., rate), two(0.83, 0.0, 7., rate);
+  one.process(&x);
+  const double one1 = one.GetDelaySamples();
+  one.process(&x);
+  EXPECT_LT(one.GetDelaySamples(), one1);
+  two.process(&x);
+  const double two1 = two.GetDelaySamples();
+  two.process(&x);
+  EXPECT_GT(two.GetDelaySamples(), two1);
+}
+
+TEST(ChorusTest, WetImpulseFollowsTheDelayAndRateZeroHasNoLine)
+{
+  Chorus c(0.5, 1.0, 7., 48000.);
+  c.SetDepth(0.1, 0.); // fixed 33.6 samples
+  std::vector<double> out(200);
+  for (int i = 0; i < 200; ++i)
+  {
+    const double x = (i == 0) ? 1. : 0.;
+    out[static_cast<size_t>(i)] = c.process(&x);
+  }
+  const int peak = ArgMaxAbs(out);
+  EXPECT_GE(peak, 33);
+  EXPECT_LE(peak, 36);
+  for (int i = 0; i < 33; ++i)
+    EXPECT_EQ(out[static_cast<size_t>(i)], 0.);
+
+  Chorus none(0.5, 1.0, 7., 0.);
+  EXPECT_EQ(none.GetBufferSize(), 0);
+  const double one = 1.;
+  EXPECT_EQ(none.process(&one), 0.);
+}
+
+TEST(DistortionTest, BelowTheThresholdSignalsPassAndTheKneeFollowsTheCurve)
+{
+  Distortion d;
+  d.SetGainDb(0.);
+  d.SetMaxVolDb(0.);
+  d.SetShape(0.);
+  for (double mix : {0., 50., 100.})
+  {
+    d.SetMix(mix);
+    for (double x : {-1., -0.5, 0., 0.3, 1.})
+      EXPECT_DOUBLE_EQ(d.Process(x), x) << mix << " " << x;
+  }
+
+  d.SetGainDb(24.);
+  EXPECT_EQ(d.mGain, 16.);
+  d.SetGainDb(6.);
+  EXPECT_EQ(d.mGain, 2.);
+  d.SetGainDb(24.);
+  d.SetShape(0.);   // knee 1
+  d.SetMaxVolDb(-40.);
+  const double thr = std::exp2(-40. / 6.);
+  EXPECT_NEAR(thr, 0.0098431, 1e-7);
+  for (double mix : {0., 30., 100.})
+  {
+    d.SetMix(mix);
+    const double wet = mix / 100.;
+    EXPECT_NEAR(d.Process(0.5), 0.8986104 * wet / 16. + 0.5 * (1. - wet), 1e-7);
+    EXPECT_NEAR(d.Process(-0.5), -(0.8986104 * wet / 16. + 0.5 * (1. - wet)), 1e-7);
+  }
+  // The curve is limited to 1 before the inverse gain.
+  d.SetMix(100.);
+  d.SetMaxVolDb(6.); // threshold 2: the knee would pass 2
+  EXPECT_DOUBLE_EQ(d.Process(1.), 1. / 16.);
+}
+
+TEST(VintageConverterTest, QuantisesHoldsAndSoftens)
+{
+  using namespace VintageConverter;
+  EXPECT_NEAR(Quantise12(0.3), 2662. / 4095. * 2. - 1., 1e-15);
+  EXPECT_NEAR(Quantise12(0.3), 0.3001221, 1e-7);
+  EXPECT_NEAR(Quantise12(0.9), 0.8998779, 1e-7);
+  EXPECT_NEAR(SoftLimit(Quantise12(0.9)), 0.8988914, 1e-7);
+  EXPECT_NEAR(SoftLimit(Quantise12(-0.9)), -SoftLimit(Quantise12(0.9)) + 0., 1e-3);
+  EXPECT_EQ(SoftLimit(0.5), 0.5);
+  // Silence quantises to the step just above 0: a small DC, kept.
+  EXPECT_NEAR(Quantise12(0.), 1. / 4095., 1e-12);
+
+  SampleHold h;
+  std::vector<double> held;
+  for (int i = 0; i < 13; ++i)
+    held.push_back(h.Process(i));
+  EXPECT_EQ(held, (std::vector<double>{0, 0, 0, 0, 0, 0, 6, 6, 6, 6, 6, 6, 12}));
+
+  OnePole lp;
+  lp.SetSampleRate(48000.);
+  EXPECT_NEAR(lp.mCoefficient, 1. / (48000. * 3.183101550488766e-05 + 1.), 1e-15);
+  double y = 0.;
+  for (int i = 0; i < 2000; ++i)
+    y = lp.Process(1.);
+  EXPECT_NEAR(y, 1., 1e-9);
+}
+
+} // namespace
