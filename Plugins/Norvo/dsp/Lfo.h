@@ -1,0 +1,57 @@
+#pragma once
+
+// One LFO of a voice: table shapes, sample and hold or Perlin noise, with a
+// start delay, free running and tempo-synced rates (computed by the engine).
+
+#include "PerlinOsc.h"
+#include "SimpleOsc.h"
+
+struct LfoParams;
+
+class Lfo
+{
+public:
+  enum ETempoDivison
+  {
+    kLfoDiv8_1 = 0,
+    kLfoDiv4_1,
+    kLfoDiv2_1,
+    kLfoDiv1_1,
+    kLfoDiv1_2,
+    kLfoDiv1_4D,
+    kLfoDiv1_4,
+    kLfoDiv1_4T,
+    kLfoDiv1_8D,
+    kLfoDiv1_8,
+    kLfoDiv1_8T,
+    kLfoDiv1_16D,
+    kLfoDiv1_16,
+    kLfoDiv1_16T,
+    kLfoDiv1_32,
+    kLfoDiv1_64,
+    kNumLfoDivisions
+  };
+
+  /** Cycles per quarter note of a division; 0 for a value outside the table. */
+  static float GetQNScalar(int division);
+
+  /** The synced rate in Hz, scalar * tempo / 60. Keeps `previousRate` when the
+   *  division is not an index of the table (the engine's start value 120
+   *  included) or the tempo is not finite or not above 0. */
+  static double TempoRate(double division, double tempo, double previousRate);
+
+  /** Reads params (not owned); params may be null only for an LFO that is never run. */
+  explicit Lfo(LfoParams* params);
+
+  /** Takes the rate from LfoParams::mRate and derives the oscillator steps. */
+  void UpdateRate();
+  /** Note start: restarts shape, hold counter and delay unless the LFO runs free. */
+  void NoteStart();
+  /** One output sample, bipolar (-1..1; sample and hold -1 <= v < 1). */
+  float GetOutput();
+
+  LfoParams* mParams;
+  SimpleOsc mSimpleOsc;
+  PerlinOsc mPerlinOsc;
+  int mDelayCounter = 0;
+};

@@ -1,0 +1,145 @@
+#pragma once
+
+// The filter of one voice: a four-stage ladder low-pass with a saturating
+// first stage (6/12/18/24 dB per octave), a state-variable high-pass and
+// band-pass, and the formant filter, selected by the filter type.
+//
+// Per chunk the voice calls UpdateCoefficients with the type, the cutoff and
+// its modulation targets; per sample Process. The setter's per-voice calls are
+// SetType, SetResonance and SetFormantShift.
+
+#include <cmath>
+
+#include "FormantFilter.h"
+
+class VoiceFilter
+{
+public:
+  static constexpr float kMinCutoff = 30.f;
+  static constexpr float kMaxCutoff = 20000.f;
+  /** Highest cutoff relative to the sample rate; above it the filters would
+   *  pass Nyquist and diverge. */
+  static constexpr float kMaxCutoffRatio = 0.49f;
+  static constexpr float kCutoffModRange = 19970.f;
+
+  VoiceFilter();
+
+  /** Rate values of the filters and the saturation scales. */
+  void SetSampleRate(double sampleRate);
+  /** Per-type output settings (types 0-5); a formant type (6-10) selects the
+   *  vowel with shift 0 and keeps the other settings. Clamped to 0..10. */
+  void SetType(int type);
+  /** Resonance in percent, 0..100. */
+  void SetResonance(double percent);
+  /** Cutoff parameter while a formant type is selected: shift cutoff / 20000 - 0.5. */
+  void SetFormantShift(double cutoffHz);
+  /** Clears every filter state (note start). */
+  void Reset();
+
+  /** Once per chunk. `type` is the model's filter type, `cutoffHz` its cutoff,
+   *  the two modulation targets in their matrix units (-1..1 typical). */
+  void UpdateCoefficients(int type, double cutoffHz, float cutoffMod, float resonanceMod);
+
+  /** One sample, with the mode of the last UpdateCoefficients. */
+  float Process(float x)
+  {
+    switch (mMode)
+    {
+    case kModeLadder:
+      return ProcessLadder(x);
+    case kModeStateVariable:
+      return ProcessStateVariable(x);
+    default:
+      return mFormantFilter.Process(x);
+    }
+  }
+
+  // Coefficients and states, readable by tests.
+  float s1 = 0.f, s2 = 0.f, s3 = 0.f, s4 = 0.f;
+  float q0 = 0.f;          // resonance from the setter, 0..1
+  float mOneMinusQ = 1.f;  // damping term of the state-variable filter
+  float k = 0.f;           // ladder feedback, 3.5 x q
+  float mSatInScale = 0.022045454f;
+  float mSatOutScale = 45.36082458f;
+  float mSecondTapWeight = 0.f; // type 0's value until the first type setting
+  int mLadderTap = 3;           // type 0's value until the first type setting
+  float mCutoffMod = 0.f;       // Hz
+  float mCutoffHz = 0.f;        // the clamped cutoff of the chunk
+  float g = 0.f;
+  float G = 0.f;
+  float mInvOnePlusG = 1.f;
+  float G4 = 0.f;
+  float mInvFeedbackNorm = 1.f; // 1 / (1 + k G^4)
+  float mMakeup = 1.f;
+  float mFilterMix[4] = {0.f, 0.f, 0.f, 0.f};
+  float mSampleRate = 44000.f;
+  float mInvSampleRate = 1.f / 44000.f;
+  bool mBandpass = false;
+  float mFilterDirect = 0.f;
+  FormantFilter mFormantFilter;
+
+private:
+  enum Mode
+  {
+    kModeLadder,
+    kModeStateVariable,
+    kModeFormant
+  };
+
+  float ProcessLadder(float x)
+  {
+    const float S = (((G * s1 + s2) * G + s3) * G + s4) * mInvOnePlusG;
+    const float u = (x - k * S) * mInvFeedbackNorm;
+    const float d1 = (u - s1) * G;
+    const float y1 = s1 + d1;
+    s1 = mSatOutScale * std::atan(mSatInScale * (y1 + d1));
+    const float d2 = (y1 - s2) * G;
+    const float y2 = s2 + d2;
+    s2 = y2 + d2;
+    const float d3 = (y2 - s3) * G;
+    const float y3 = s3 + d3;
+    s3 = y3 + d3;
+    const float d4 = (y3 - s4) * G;
+    const float y4 = s4 + d4;
+    s4 = y4 + d4;
+    float out;
+    switch (mLadderTap)
+    {
+    case 0:
+      out = y3 * mSecondTapWeight + y4 * mFilterMix[0];
+      break;
+    case 1:
+      out = y2 * mSecondTapWeight + y3 * mFilterMix[0];
+      break;
+    case 2:
+      out = y1 * mSecondTapWeight + y2 * mFilterMix[0];
+      break;
+    case 3:
+      out = y1;
+      break;
+    default:
+      out = 0.f;
+      break;
+    }
+    return out * mMakeup;
+  }
+
+  float ProcessStateVariable(float x)
+  {
+    // The damping grows with the band state, which keeps full resonance bounded.
+    const float Y = 0.0876f * s1;
+    const float R = mOneMinusQ + Y * (0.05f + Y * (0.185f + Y * (0.00920833f + Y * 0.0103592f)));
+    const float hp = (x - 2.f * R * s1 - g * s1 - s2) / ((2.f * R + g) * g + 1.f);
+    const float band = hp * g + s1;
+    const float low = band * g + s2;
+    s1 = band + g * hp;
+    s2 = low + g * band;
+    if (!mBandpass)
+      return hp * mFilterDirect + low * mFilterMix[1];
+    if (mFilterDirect < 0.5f)
+      return 2.f * (band * mFilterDirect + low * mFilterMix[2]);
+    return 2.f * (hp * mFilterMix[3] + band * mFilterMix[1]);
+  }
+
+  Mode mMode = kModeLadder;
+};
