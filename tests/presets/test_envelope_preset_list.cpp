@@ -1,0 +1,45 @@
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "EnvelopePresetList.h"
+#include "TempDir.h"
+
+TEST(EnvelopePresetList, ListsFilesOfTheFolderByTheNameRuleWithTheirPaths)
+{
+  TempDir dir;
+  for (const char* f : {"Pluck.envelope", "Pluck.envelope.bak", "PLUCK.ENVELOPE", ".Hidden.envelope", "My env.envelope",
+                        "Sub/Deep.envelope", "notes.txt"})
+    dir.Write(f, "{}");
+  std::filesystem::create_directory_symlink(dir / "Sub", dir / "Link.envelope");
+
+  EnvelopePresetList list;
+  list.Scan(dir.Path().c_str(), "envelope");
+  std::vector<std::string> names;
+  for (const auto& e : list.Entries())
+    names.push_back(e.name);
+  std::sort(names.begin(), names.end()); // the listing's own order is the file system's
+  EXPECT_EQ(names, (std::vector<std::string>{"My env", "Pluck"}));
+
+  const auto* pluck = list.Find("Pluck");
+  ASSERT_NE(pluck, nullptr);
+  EXPECT_EQ(pluck->path, dir / "Pluck.envelope");
+  EXPECT_EQ(list.Find("Deep"), nullptr);
+  EXPECT_EQ(list.Find("pluck"), nullptr);
+  EXPECT_EQ(list.Find(nullptr), nullptr);
+
+  list.Scan((dir / "missing").c_str(), "envelope");
+  EXPECT_TRUE(list.Entries().empty());
+  list.Scan(nullptr, "envelope");
+  EXPECT_TRUE(list.Entries().empty());
+}
+
+TEST(EnvelopePresetList, SafeNames)
+{
+  for (const char* bad : {"", ".", "..", "a/b", "../x", "a\\b", "/abs"})
+    EXPECT_FALSE(EnvelopePresetList::IsSafeName(bad)) << bad;
+  EXPECT_FALSE(EnvelopePresetList::IsSafeName(nullptr));
+  for (const char* good : {"Pluck", "My env", "...x", "a.b"})
+    EXPECT_TRUE(EnvelopePresetList::IsSafeName(good)) << good;
+}
