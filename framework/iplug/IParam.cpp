@@ -10,6 +10,9 @@
 namespace iplug
 {
 
+// Values are shared between the audio and main threads without locks.
+static_assert(std::atomic<double>::is_always_lock_free, "parameter values need lock-free atomics");
+
 namespace
 {
 /** Nearest multiple of step, halves away from zero. A quotient a hair off an exact half (0.35 / 0.1

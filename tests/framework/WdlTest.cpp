@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
+#include "WDL_Mutex.h"
 #include "WDL_PtrList.h"
 #include "WDL_String.h"
 #include "WDL_TypedBuf.h"
@@ -110,4 +112,28 @@ TEST(WDLTypedBuf, ResizeZeroesNewElements)
   WDL_HeapBuf heap;
   heap.Resize(10);
   EXPECT_EQ(heap.GetSize(), 10);
+}
+
+TEST(WDLMutex, IsRecursiveAndExcludesOtherThreads)
+{
+  WDL_Mutex m;
+  {
+    WDL_MutexLock outer(&m);
+    WDL_MutexLock inner(&m); // the owner may enter again
+    bool otherGotIt = true;
+    std::thread other([&] {
+      otherGotIt = m.TryEnter();
+      if (otherGotIt) m.Leave();
+    });
+    other.join();
+    EXPECT_FALSE(otherGotIt);
+  }
+  bool free = false;
+  std::thread other([&] {
+    free = m.TryEnter();
+    if (free) m.Leave();
+  });
+  other.join();
+  EXPECT_TRUE(free);
+  WDL_MutexLock none(nullptr);
 }
