@@ -1,0 +1,248 @@
+#include "Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Lines of the right channel per block, in the order their values are mixed
+// (indices of R1..R16 from 0).
+constexpr int kRightBlockLines[4][4] = {{3, 7, 11, 15}, {2, 6, 10, 14}, {1, 5, 9, 13}, {0, 4, 8, 12}};
+
+constexpr double kRegenScale = 0.0625;
+constexpr double kReflectionRange = 0.7000000000000001;
+constexpr double kSizeTerm = 0.8; // the size term at its maximum, at every rate
+
+uint32_t SeedToNoiseState(uint32_t seed)
+{
+  // A value below 2^32 - 16386, never 0: the noise must not start stuck.
+  uint32_t r = seed;
+  r ^= r << 13;
+  r ^= r >> 17;
+  r ^= r << 5;
+  const uint32_t offset = 16386u + (r % 0x7FFF0000u);
+  return 0u - offset;
+}
+
+inline double FlushNonFinite(double x) { return std::isfinite(x) ? x : 0.; }
+} // namespace
+
+Reverb::Reverb(uint32_t seed)
+{
+  int start = 0;
+  for (int c = 0; c < 2; ++c)
+  {
+    start = 0;
+    for (int l = 0; l < kNumLines; ++l)
+    {
+      mLineStart[c][l] = &mLineCells[c][start];
+      start += kLineLength[l] + 1;
+    }
+  }
+  for (int& count : mCounts)
+    count = 1;
+  mPredelayL.reset(new double[static_cast<size_t>(mPredelaySize)]());
+  mPredelayR.reset(new double[static_cast<size_t>(mPredelaySize)]());
+
+  static std::atomic<uint32_t> sInstanceCounter{0x2545F491u};
+  if (seed == 0)
+    seed = sInstanceCounter.fetch_add(0x9E3779B9u) ^ 0xA5A5A5A5u;
+  mNoiseL = SeedToNoiseState(seed);
+  mNoiseR = SeedToNoiseState(seed * 2654435761u + 1u);
+
+  mDampL.SetSampleRate(mSampleRate);
+  mDampR.SetSampleRate(mSampleRate);
+  mDampL.mK = kDampingK;
+  mDampR.mK = kDampingK;
+  SetHfDamp(0.);
+}
+
+int Reverb::PredelayLength(int predelaySize, double predelayFrac, double cycleInc)
+{
+  const double steps = predelaySize * predelayFrac * cycleInc;
+  if (!(steps > 0.))
+    return 0;
+  return std::min(static_cast<int>(std::min(steps, 1e9)), predelaySize - 1);
+}
+
+void Reverb::UpdatePredelayLength()
+{
+  mPredelayLength = PredelayLength(mPredelaySize, mPredelayFrac, mCycleInc);
+}
+
+void Reverb::SetSampleRate(double sampleRate)
+{
+  if (!std::isfinite(sampleRate) || sampleRate < 0.)
+    sampleRate = 0.;
+  mSampleRate = sampleRate;
+  mOverallScale = sampleRate * 2.2675736961451248e-05;
+  mPredelaySize = static_cast<int>(std::min(0.2 * sampleRate, 1e8)) + 5;
+  mPredelayL.reset(new double[static_cast<size_t>(mPredelaySize)]());
+  mPredelayR.reset(new double[static_cast<size_t>(mPredelaySize)]());
+  // The write position belongs to the old buffer.
+  mPredelayPos = 0;
+
+  double c = mOverallScale > 0. ? kSizeTerm / mOverallScale : 1.;
+  c = std::clamp(c, 0.0005, 1.);
+  mCycleInc = 1. / static_cast<int>(1. / c);
+  UpdatePredelayLength();
+
+  mDampL.SetSampleRate(sampleRate);
+  mDampR.SetSampleRate(sampleRate);
+  // The cutoff's coefficients depend on the rate.
+  SetHfDamp(mDampPercent);
+}
+
+void Reverb::SetHfDamp(double percent)
+{
+  if (!std::isfinite(percent))
+    return;
+  mDampPercent = percent;
+  mDampCutoff = std::exp((1. - percent / 100.) * 4.276666119016055 + 5.521460917862246);
+  mDampL.SetCutoff(mDampCutoff);
+  mDampR.SetCutoff(mDampCutoff);
+}
+
+void Reverb::SetReflection(double percent)
+{
+  if (!std::isfinite(percent))
+    return;
+  const double r = static_cast<int>(std::clamp(percent, -1e6, 1e6)) / 100.0 * kReflectionRange + 0.1;
+  mRegen = (1. - (1. - r) * (1. - r)) * kRegenScale;
+}
+
+void Reverb::SetPredelay(double ms)
+{
+  if (!std::isfinite(ms))
+    return;
+  mPredelayFrac = static_cast<int>(std::clamp(ms, -1e6, 1e6)) * 0.005;
+  UpdatePredelayLength();
+}
+
+void Reverb::SetMix(double percent)
+{
+  if (!std::isfinite(percent))
+    return;
+  mWet = percent * 0.01;
+  mDry = 1. - mWet;
+}
+
+void Reverb::DoClearLines()
+{
+  for (auto& channel : mLineCells)
+    std::fill(std::begin(channel), std::end(channel), 0.);
+}
+
+inline double Reverb::StepLine(int channel, int line, double value)
+{
+  int& pos = mCounts[channel * kNumLines + line];
+  double* cells = mLineStart[channel][line];
+  cells[pos] = value;
+  if (++pos > kLineLength[line])
+    pos = 0;
+  return cells[pos];
+}
+
+void Reverb::NetworkStep()
+{
+  // Predelay of both channels.
+  mPredelayL[mPredelayPos] = mAccum[0];
+  mPredelayR[mPredelayPos] = mAccum[1];
+  // ">" rather than "==": the length may have shrunk below the position.
+  if (++mPredelayPos > mPredelayLength)
+    mPredelayPos = 0;
+  const double pdL = mPredelayL[mPredelayPos];
+  const double pdR = mPredelayR[mPredelayPos];
+
+  const double in[2] = {pdL + mLastPre[0], pdR + mLastPre[1]};
+  mLastPre[0] = pdL;
+  mLastPre[1] = pdR;
+
+  for (int c = 0; c < 2; ++c)
+  {
+    double o[4];
+    // Block 1: the inputs plus the fed-back mix.
+    for (int j = 0; j < 4; ++j)
+    {
+      const int line = (c == 0) ? j : kRightBlockLines[0][j];
+      o[j] = StepLine(c, line, mFeedback[c * 4 + j] * mRegen + in[c]);
+    }
+    // Blocks 2-4: each line takes its own previous output minus the other three.
+    for (int b = 1; b < 4; ++b)
+    {
+      const double sum = o[0] + o[1] + o[2] + o[3];
+      double mixed[4];
+      for (int j = 0; j < 4; ++j)
+        mixed[j] = o[j] - (sum - o[j]);
+      for (int j = 0; j < 4; ++j)
+      {
+        const int line = (c == 0) ? 4 * b + j : kRightBlockLines[b][j];
+        o[j] = StepLine(c, line, mixed[j]);
+      }
+    }
+    const double sum = o[0] + o[1] + o[2] + o[3];
+    for (int j = 0; j < 4; ++j)
+      mFeedback[c * 4 + j] = FlushNonFinite(o[j] - (sum - o[j]));
+
+    mOutPrev2[c] = mOutPrev[c];
+    mOutPrev[c] = mOut[c];
+    mOut[c] = FlushNonFinite(sum * 0.03125);
+    mAccum[c] = 0.;
+  }
+}
+
+void Reverb::Process(const double* inL, const double* inR, double* outL, double* outR)
+{
+  if (mClearRequested.load(std::memory_order_relaxed) && mClearRequested.exchange(false, std::memory_order_acquire))
+    DoClearLines();
+
+  double x[2] = {*inL, *inR};
+  const uint32_t noise[2] = {mNoiseL, mNoiseR};
+  for (int c = 0; c < 2; ++c)
+  {
+    if (!std::isfinite(x[c]))
+      x[c] = 0.;
+    // Near-silent input is replaced by tiny noise to keep the network out of denormals.
+    if (std::fabs(static_cast<float>(x[c])) < 1.18e-23f)
+      x[c] = static_cast<double>(noise[c]) * 1.18e-17;
+  }
+
+  mCycle += mCycleInc;
+  for (int c = 0; c < 2; ++c)
+  {
+    mAccum[c] += mCycleInc * (mLastIn[c] + x[c]);
+    mLastIn[c] = x[c];
+  }
+
+  if (mCycle > 1.)
+  {
+    mCycle = 0.;
+    NetworkStep();
+  }
+
+  const double f = mCycle;
+  const double g = 1. - f;
+  double y[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    const double cur = mOut[c];
+    const double p1 = mOutPrev[c];
+    const double p2 = mOutPrev2[c];
+    y[c] = ((p1 * g + cur * f) * f + ((p2 * g + p1 * f) * g + p1)) * 0.125;
+  }
+  mDampL.Process(&y[0]);
+  mDampR.Process(&y[1]);
+
+  for (uint32_t* n : {&mNoiseL, &mNoiseR})
+  {
+    *n ^= *n << 13;
+    *n ^= *n >> 17;
+    *n ^= *n << 5;
+  }
+
+  for (int c = 0; c < 2; ++c)
+    y[c] = std::clamp(FlushNonFinite(y[c]), -1., 1.);
+
+  *outL = y[0] * mWet + x[0] * mDry;
+  *outR = y[1] * mWet + x[1] * mDry;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// Stereo reverb: a predelay and a feedback network of four blocks of four
+// delay lines per channel, mixed by scaled orthogonal 4 x 4 matrices. The
+// network runs at a fraction of the sample rate (every second sample at 44.1
+// and 48 kHz) and is interpolated in between, then low-passed by a damping
+// filter per channel. Buffers are (re)allocated only by the constructor and
+// SetSampleRate.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "SVFilter.h"
+
+class Reverb
+{
+public:
+  static constexpr int kNumLines = 16;
+  static constexpr int kLineLength[kNumLines] = {41, 741, 274, 59, 306, 332, 291, 767,
+                                                 42, 881, 959, 422, 11, 1237, 45, 958};
+  static constexpr double kDampingK = 0.99;
+
+  // seed drives the noise that keeps silent input out of denormals; 0 picks one.
+  explicit Reverb(uint32_t seed = 0);
+  Reverb(const Reverb&) = delete;
+  Reverb& operator=(const Reverb&) = delete;
+
+  // Rate-dependent state: network step, predelay buffers (zeroed) and length,
+  // damping filters (their cutoff re-applied). Not while processing.
+  void SetSampleRate(double sampleRate);
+
+  // "Reverb HF Damping" in percent: 18000 Hz at 0 %, 250 Hz at 100 %, exponential between.
+  void SetHfDamp(double percent);
+  // "Reverb Reflection" in percent (truncated to whole percent).
+  void SetReflection(double percent);
+  // "Reverb Predelay" in ms (truncated to whole ms), 0..200.
+  void SetPredelay(double ms);
+  // "Reverb Mix Dry/Wet" in percent.
+  void SetMix(double percent);
+
+  void Process(const double* inL, const double* inR, double* outL, double* outR);
+
+  // Zeroes all delay lines of both channels; predelay, feedback values,
+  // positions, history and damping keep their state. Safe to call from any
+  // thread: the lines are cleared by the thread that processes, before its
+  // next sample.
+  void ClearLines() { mClearRequested.store(true, std::memory_order_release); }
+
+  double GetRegen() const { return mRegen; }
+  double GetCycleInc() const { return mCycleInc; }
+  int GetPredelayLength() const { return mPredelayLength; }
+  int GetPredelaySize() const { return mPredelaySize; }
+  double GetDampingCutoff() const { return mDampCutoff; }
+  double GetWet() const { return mWet; }
+  double GetDry() const { return mDry; }
+
+  // Predelay length in network steps for a fraction of the buffer.
+  static int PredelayLength(int predelaySize, double predelayFrac, double cycleInc);
+
+private:
+  struct Line
+  {
+    double* cells;
+    int length; // cells used: length + 1
+  };
+
+  void DoClearLines();
+  void UpdatePredelayLength();
+  double StepLine(int channel, int line, double value);
+  void NetworkStep();
+
+  static constexpr int kTotalCells = [] {
+    int n = 0;
+    for (int l : kLineLength)
+      n += l + 1;
+    return n;
+  }();
+
+  double mLineCells[2][kTotalCells] = {};
+  double* mLineStart[2][kNumLines] = {};
+  int mPredelaySize = 8825;
+  std::unique_ptr<double[]> mPredelayL;
+  std::unique_ptr<double[]> mPredelayR;
+  double mFeedback[8] = {};
+  int mCounts[2 * kNumLines];
+  int mPredelayPos = 1;
+  double mOut[2] = {};
+  double mOutPrev[2] = {};
+  double mOutPrev2[2] = {};
+  double mLastIn[2] = {};
+  double mLastPre[2] = {};
+  double mAccum[2] = {};
+  double mCycle = 1.;
+  double mOverallScale = 1.;
+  double mRegen = 0.;
+  double mCycleInc = 0.;
+  double mPredelayFrac = 0.;
+  int mPredelayLength = 0;
+  double mWet = 0.;
+  double mDry = 0.;
+  uint32_t mNoiseL = 0;
+  uint32_t mNoiseR = 0;
+  SVFilter mDampL;
+  SVFilter mDampR;
+  double mSampleRate = 44100.;
+  double mDampPercent = 0.;
+  double mDampCutoff = 18000.;
+  std::atomic<bool> mClearRequested{false};
+};
