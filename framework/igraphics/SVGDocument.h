@@ -1,0 +1,36 @@
+#pragma once
+// A parsed SVG file (librsvg) with its size at the dpi it was loaded with.
+
+#include <memory>
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _RsvgHandle RsvgHandle;
+
+namespace iplug {
+namespace igraphics {
+
+class SVGDocument
+{
+public:
+  /** Null when the file is missing, unreadable, not SVG or has no usable size. */
+  static std::shared_ptr<SVGDocument> Load(const std::string& path, float dpi);
+  ~SVGDocument();
+  SVGDocument(const SVGDocument&) = delete;
+  SVGDocument& operator=(const SVGDocument&) = delete;
+
+  float W() const { return mW; }
+  float H() const { return mH; }
+  /** Renders the document into the rectangle (x, y, w, h) of cr's user space. */
+  void Render(cairo_t* cr, double x, double y, double w, double h) const;
+
+private:
+  SVGDocument(RsvgHandle* pHandle, float w, float h) : mHandle(pHandle), mW(w), mH(h) {}
+
+  RsvgHandle* mHandle = nullptr;
+  float mW = 0.f;
+  float mH = 0.f;
+};
+
+} // namespace igraphics
+} // namespace iplug
