@@ -56,6 +56,15 @@ TEST(WDLString, AppendFromOwnBufferAndPathParts)
   EXPECT_STREQ(s.Get(), "/a/b");
   WDL_String dotDir("/x.y/file");
   EXPECT_STREQ(dotDir.get_fileext(), "");
+  // Setting from a pointer into its own text.
+  WDL_String self("/presets/Bass/Deep.preset");
+  self.Set(self.get_filepart());
+  EXPECT_STREQ(self.Get(), "Deep.preset");
+  self.Insert(self.Get() + 4, 0, 2);
+  EXPECT_STREQ(self.Get(), ".pDeep.preset");
+  self.DeleteSub(0, 2);
+  self.DeleteSub(-3, 4);
+  EXPECT_STREQ(self.Get(), "eep.preset"); // only the part inside the text goes
 }
 
 TEST(WDLString, SetLenGivesAWritableBuffer)
