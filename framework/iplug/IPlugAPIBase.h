@@ -227,7 +227,4 @@ private:
   IMidiQueue mMidiOutput{MIDI_QUEUE_CAPACITY};                        // audio only
 };
 
-/** The framework's name for the part of the base that holds parameters and presets. */
-using IPluginBase = IPlugAPIBase;
-
 } // namespace iplug
