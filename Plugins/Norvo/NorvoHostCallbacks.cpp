@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Norvo.h"
+
+using namespace iplug;
+
+namespace
+{
+constexpr double kInv127 = 1.0 / 127.0;
+
+constexpr int kCCDataEntry = 6;
+constexpr int kCCResonance = 71;
+constexpr int kCCTimbre = 74;
+constexpr int kCCRPNLsb = 100;
+constexpr int kCCRPNMsb = 101;
+constexpr int kRPNNone = 127;
+
+bool IsOperatorParam(int paramIdx)
+{
+  return paramIdx >= 0 && paramIdx < kNumOperators * kParamsPerOperator;
+}
+} // namespace
+
+void Norvo::OnParamChange(int paramIdx)
+{
+  IParam* param = GetParam(paramIdx);
+  if (!param || !mDSP)
+    return;
+
+  if (IsOperatorParam(paramIdx) && mOperatorLink.load(std::memory_order_relaxed))
+    ApplyLinkedOperatorParam(paramIdx);
+  else
+    mDSP->SetParam(paramIdx, param->Value());
+}
+
+void Norvo::ApplyLinkedOperatorParam(int paramIdx)
+{
+  const double value = GetParam(paramIdx)->Value();
+  const int k = paramIdx % kParamsPerOperator;
+  // Store all four first, then hand them to the engine in operator order.
+  for (int op = 0; op < kNumOperators; ++op)
+    GetParam(k + op * kParamsPerOperator)->Set(value);
+  for (int op = 0; op < kNumOperators; ++op)
+    mDSP->SetParam(k + op * kParamsPerOperator, value);
+}
+
+bool Norvo::OnMessage(int, int, int, const void*)
+{
+  return false;
+}
+
+void Norvo::SendMidiMsgFromDelegate(const IMidiMsg& msg)
+{
+  // In MPE mode only the master channel's bend moves the editor's wheel.
+  if (IsMPEOn() && msg.StatusMsg() == IMidiMsg::kPitchWheel && msg.Channel() != 0)
+    return;
+  NorvoBase::SendMidiMsgFromDelegate(msg);
+}
+
+void Norvo::OnIdle()
+{
+  const double tempo = GetTempo();
+  if (std::isfinite(tempo) && tempo > 0.0)
+    mDSP->SetTempo(tempo);
+}
+
+void Norvo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
+{
+  // The engine takes the host tempo only through SetTempo.
+  mDSP->ProcessBlock(nullptr, outputs, 2, nFrames, GetPPQPos(), GetTransportIsRunning(), 120.0);
+}
+
+void Norvo::OnReset()
+{
+  mDSP->Reset(GetSampleRate(), GetBlockSize());
+}
+
+Norvo::MidiRouting Norvo::RouteMidiMsg(const IMidiMsg& msg, bool mpeOn)
+{
+  switch (msg.StatusMsg())
+  {
+    case IMidiMsg::kNoteOff:
+    case IMidiMsg::kNoteOn:
+    case IMidiMsg::kProgramChange:
+      return {true, true};
+    case IMidiMsg::kChannelAftertouch:
+    case IMidiMsg::kPolyAftertouch:
+      // Without MPE pressure only drives the aftertouch source.
+      return {mpeOn, mpeOn};
+    case IMidiMsg::kControlChange:
+      if (msg.mData1 == kCCTimbre && !mpeOn)
+        return {false, false};
+      return {true, true};
+    case IMidiMsg::kPitchWheel:
+      // In MPE mode member channels bend single notes; only the master channel is echoed.
+      return {true, !mpeOn || msg.Channel() == 0};
+    default: // data bytes and system messages
+      return {false, false};
+  }
+}
+
+void Norvo::ProcessMidiMsg(const IMidiMsg& msg)
+{
+  const MidiRouting routing = RouteMidiMsg(msg, IsMPEOn());
+
+  switch (msg.StatusMsg())
+  {
+    case IMidiMsg::kChannelAftertouch:
+      mDSP->mAftertouch = static_cast<float>(msg.mData1 * kInv127);
+      break;
+    case IMidiMsg::kControlChange:
+      if (!routing.queue)
+        break;
+      if (msg.mData1 == kCCResonance)
+        SetResonanceFromController(msg.mData2);
+      else if (msg.mData1 == IMidiMsg::kModWheel)
+        mDSP->mModWheel = static_cast<float>(msg.mData2 * kInv127);
+      ApplyControllerRules(msg);
+      break;
+    default:
+      break;
+  }
+
+  if (routing.queue)
+    mDSP->mSynth.AddMidiMsgToQueue(msg);
+  if (routing.echo)
+    SendMidiMsg(msg);
+}
+
+void Norvo::SetResonanceFromController(int data2)
+{
+  // The controller bypasses OnParamChange and reports the value like any change of our own.
+  IParam* resonance = GetParam(kParamFilterResonance);
+  resonance->Set(resonance->FromNormalized(data2 * kInv127));
+  const double value = resonance->Value();
+  mDSP->SetParam(kParamFilterResonance, value);
+  SendParameterValueFromAPI(kParamFilterResonance, value, false);
+}
+
+void Norvo::ApplyControllerRules(const IMidiMsg& msg)
+{
+  // Registered parameter 0 (pitch-bend sensitivity) sets the scale of the voices' bend.
+  if (!mDSP->mMPEEnabled)
+    return;
+  switch (msg.mData1)
+  {
+    case kCCRPNMsb:
+      mDSP->mRPNMsb = msg.mData2;
+      break;
+    case kCCRPNLsb:
+      mDSP->mRPNLsb = msg.mData2;
+      break;
+    case kCCDataEntry:
+      if (mDSP->mRPNMsb == 0 && mDSP->mRPNLsb == 0)
+      {
+        mDSP->mPitchBendScale = static_cast<float>(576.0 / std::max<int>(msg.mData2, 1));
+        mDSP->mRPNMsb = kRPNNone;
+        mDSP->mRPNLsb = kRPNNone;
+      }
+      break;
+    default:
+      break;
+  }
+}
