@@ -115,12 +115,12 @@ int Info(HostModule& module, bool all)
 
   const auto params = plug.Params(all);
   std::printf("Parameters: %zu shown of %d\n", params.size(), plug.Controller()->getParameterCount());
-  std::printf("%6s | %-28s | %-12s | %-6s | %5s | %-14s | %-14s | %-14s | %s\n", "id", "title", "short", "units",
+  std::printf("%10s | %-28s | %-12s | %-6s | %5s | %-14s | %-14s | %-14s | %s\n", "id", "title", "short", "units",
               "steps", "min", "max", "default", "flags");
   for (const auto& p : params)
   {
     const std::string title = ToUTF8(p.title), shortTitle = ToUTF8(p.shortTitle), units = ToUTF8(p.units);
-    std::printf("%6u | %-28s | %-12s | %-6s | %5d | %-14s | %-14s | %-14s | %s\n", p.id, title.c_str(),
+    std::printf("%10u | %-28s | %-12s | %-6s | %5d | %-14s | %-14s | %-14s | %s\n", p.id, title.c_str(),
                 shortTitle.c_str(), units.c_str(), p.stepCount, plug.ParamText(p.id, 0.0).c_str(),
                 plug.ParamText(p.id, 1.0).c_str(), plug.ParamText(p.id, p.defaultNormalizedValue).c_str(),
                 FlagsText(p.flags).c_str());
