@@ -4,6 +4,7 @@
 #include "WDL_Mutex.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
+#include "dsp/Waveform.h"
 #include "dsp/WaveTableOsc.h"
 
 using namespace iplug;
@@ -85,6 +86,7 @@ Norvo::Norvo(const InstanceInfo& info)
   LoadSettings();
   InitParameter();
   mDSP = new NorvoDSP<double>(kNumVoices, mGlobalParams);
+  mWaveformPreview = new Waveform(mGlobalParams, kNumPreviewPoints);
   mParamDisplay = nullptr;
 
   mDiskPresetManager = new igraphics::DiskPresetManager(mPresetsPath.Get(), "preset", false);
@@ -110,6 +112,7 @@ Norvo::~Norvo()
   mDSP = nullptr;
   delete mGlobalParams;
   mGlobalParams = nullptr;
+  delete mWaveformPreview;
   mWaveformPreview = nullptr;
   delete mDiskPresetManager;
   mDiskPresetManager = nullptr;

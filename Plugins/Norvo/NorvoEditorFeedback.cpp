@@ -1,4 +1,5 @@
 #include "Norvo.h"
+#include "dsp/Waveform.h"
 
 // The editor's dependent controls are brought in line here. Without an open
 // editor there is nothing to update.
@@ -23,6 +24,7 @@ void Norvo::UpdateDisplayPresetName() const
 
 void Norvo::UpdateAllCustomControls()
 {
-  if (!GetUI())
-    return;
+  // The preview follows the sound even while no editor shows it.
+  if (mWaveformPreview)
+    mWaveformPreview->Update();
 }

@@ -7,6 +7,7 @@
 
 #include "NorvoTestSupport.h"
 #include "dsp/SimpleOsc.h"
+#include "dsp/Waveform.h"
 #include "dsp/WaveTableOsc.h"
 
 using iplug::IParam;
@@ -348,4 +349,20 @@ TEST_F(NorvoInstance, MixParametersShowDryWetTexts)
       texts.insert(p->GetDisplayText(v));
     EXPECT_EQ(texts.size(), 101u);
   }
+}
+
+TEST_F(NorvoInstance, WaveformPreviewFollowsTheModelOnBulkRefresh)
+{
+  auto plug = MakeInstance();
+  ASSERT_NE(plug->mWaveformPreview, nullptr);
+  ASSERT_EQ(plug->mWaveformPreview->GetNumPoints(), 408);
+  const std::vector<double> before(plug->mWaveformPreview->GetPoints(), plug->mWaveformPreview->GetPoints() + 408);
+  plug->mGlobalParams->mOp[0].mWaveform = kWaveSquare;
+  plug->mGlobalParams->mOp[0].mWaveTableIdx = kWaveSquare;
+  plug->UpdateAllCustomControls();
+  const double* after = plug->mWaveformPreview->GetPoints();
+  int differing = 0;
+  for (int i = 0; i < 408; ++i)
+    differing += std::fabs(after[i] - before[i]) > 1e-6;
+  EXPECT_GT(differing, 100);
 }
