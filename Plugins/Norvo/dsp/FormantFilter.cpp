@@ -22,6 +22,14 @@ void FormantFilter::Band::ComputeCoefficients()
   b2 = -b0;
   a1 = -b0 * c * d;
   a2 = (c - 1.f) * b0;
+
+  // The same poles and peak gain in state-variable form: g = tan(theta / 2)
+  // and k = (1 + g^2) / (g c) reproduce a1 and a2, and k x band gives b0.
+  g = std::tan(f * piDivSampleRate);
+  k = (1.f + g * g) / (g * c);
+  m1 = 1.f / (1.f + g * (g + k));
+  m2 = g * m1;
+  m3 = g * m2;
 }
 
 FormantFilter::FormantFilter()
@@ -70,5 +78,5 @@ void FormantFilter::Update()
 void FormantFilter::Reset()
 {
   for (Band& b : mBands)
-    b.x1 = b.x2 = b.y1 = b.y2 = 0.f;
+    b.Reset();
 }

@@ -11,19 +11,38 @@ public:
   /** The four formant frequencies (Hz) per vowel A, E, I, O, U. */
   static const float FormantPeakTable[kNumVowels][kNumBands];
 
+  /** One band-pass. Its transfer function is the Butterworth band-pass
+   *  b0 (1 - z^-2) / (1 + a1 z^-1 + a2 z^-2) with unity gain at the centre;
+   *  it runs as a trapezoidal state-variable filter with the same poles and
+   *  gain, which stays stable while the coefficients change from chunk to
+   *  chunk (a direct-form recursion at these bandwidths can grow without bound
+   *  under fast cutoff modulation). */
   struct Band
   {
     float frequency = 1000.f;
-    float x1 = 0.f, x2 = 0.f, y1 = 0.f, y2 = 0.f;
     float bandwidthFactor = 1.f; // bandwidth / centre frequency
     int sampleRate = 44100;
     float invSampleRate = 1.f / 44100.f;
     float piDivSampleRate = 3.14159265f / 44100.f;
     float b0 = 0.f, b1 = 0.f, b2 = 0.f, a1 = 0.f, a2 = 0.f;
+    // State-variable form: g = tan(pi f / rate), damping k, output k x band.
+    float g = 0.f, k = 0.f, m1 = 0.f, m2 = 0.f, m3 = 0.f;
+    float ic1 = 0.f, ic2 = 0.f;
 
-    /** Butterworth band-pass of centre `frequency` and bandwidth
-     *  bandwidthFactor x frequency, unity gain at the centre. */
+    /** Coefficients for `frequency` and bandwidthFactor x frequency. */
     void ComputeCoefficients();
+
+    float Process(float x)
+    {
+      const float v3 = x - ic2;
+      const float v1 = m1 * ic1 + m2 * v3;
+      const float v2 = ic2 + m2 * ic1 + m3 * v3;
+      ic1 = 2.f * v1 - ic1;
+      ic2 = 2.f * v2 - ic2;
+      return k * v1;
+    }
+
+    void Reset() { ic1 = ic2 = 0.f; }
   };
 
   /** Vowel A at Q 10, no shift. */
@@ -42,18 +61,7 @@ public:
   /** One sample through the four bands, summed. */
   float Process(float x)
   {
-    float sum = 0.f;
-    for (Band& b : mBands)
-    {
-      // The tiny constant keeps the recursion out of denormals.
-      const float y = b.b0 * x + b.b2 * b.x2 - b.a1 * b.y1 - b.a2 * b.y2 + 1e-30f;
-      b.x2 = b.x1;
-      b.x1 = x;
-      b.y2 = b.y1;
-      b.y1 = y;
-      sum += y;
-    }
-    return sum;
+    return ((mBands[0].Process(x) + mBands[1].Process(x)) + mBands[2].Process(x)) + mBands[3].Process(x);
   }
 
   Band mBands[kNumBands];
