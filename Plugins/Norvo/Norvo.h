@@ -5,10 +5,12 @@
 #include "IPlugAPIBase.h"
 #include "WDL_String.h"
 
+#include "EnvelopePresetList.h"
 #include "GlobalParams.h"
 #include "Params.h"
 #include "dsp/NorvoDSP.h"
 
+class PatchRandom;
 class Waveform;
 
 namespace iplug::igraphics
@@ -93,6 +95,39 @@ public:
 
   // Presets and sysex import
   // (declarations of the preset, envelope-preset, Init/random and sysex members go here)
+
+  /** Loads preset item `index` of the tree and makes it the current sound. A
+   *  file that cannot be read, is another product's or lacks envelopes
+   *  changes nothing. Returns whether the preset was loaded. */
+  bool LoadPreset(int index);
+  /** Asks mSaveFileDialog for a file and writes the current sound into it.
+   *  Name, category and index change only once the file was written. */
+  void SavePreset();
+  /** mPresetCategory = the name of the folder that holds path. */
+  void SetPresetCategoryNameByPath(const char* path);
+  /** Rescans the preset tree; the current preset keeps its place by path. */
+  void RescanPresets();
+  /** Asks for a file and writes one envelope into it; true when written. */
+  bool SaveEnvelopePreset(Envelope envelope);
+  /** Loads the listed envelope preset with this menu text into an envelope. */
+  void LoadAndActivateEnvelopePreset(const char* name, Envelope envelope);
+  /** Lists the Envelopes folder anew (the envelope menus' entries). */
+  const EnvelopePresetList& RescanEnvelopePresets();
+  /** The Init sound: the model's start values and every parameter's default. */
+  void InitPreset();
+  /** A random patch on top of the Init sound, seeded from the system. */
+  void RandomizePreset();
+  void RandomizePreset(std::uint32_t seed);
+
+  /** The save dialog: (extension, start folder, proposed name) -> the chosen
+   *  full path, empty when cancelled. Installed by the editor; null without one. */
+  std::function<WDL_String(const char* extension, const char* folder, const char* proposedName)> mSaveFileDialog;
+  EnvelopePresetList mEnvelopePresets;
+
+  // Preset helpers (used by the members above)
+  void ApplyInitSound();
+  static void RandomizeEnvelope(EnvelopeParameter& env, PatchRandom& random);
+  void ClearReverbTail();
 
   NorvoDSP<double>* mDSP = nullptr;
   GlobalParams* mGlobalParams = nullptr;

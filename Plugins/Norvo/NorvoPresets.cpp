@@ -1,0 +1,424 @@
+// Norvo's preset actions: preset files, envelope presets, the Init sound and
+// the random patch. All of them run on the main thread.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+
+#include "DiskPresetManager.h"
+#include "Norvo.h"
+#include "PatchRandom.h"
+#include "PresetJson.h"
+
+using iplug::igraphics::DiskPresetItem;
+using iplug::igraphics::DiskPresetManager;
+
+namespace
+{
+constexpr int kVersion1_1_0 = 65792;
+constexpr int kVersion1_3_0 = 66304;
+constexpr int kVersion1_4_0 = 66560;
+
+/** Switches the operator link off for the lifetime of the guard, so that
+ *  setting one operator's parameter is not mirrored to the others. */
+class OperatorLinkOff
+{
+public:
+  explicit OperatorLinkOff(std::atomic<bool>& link)
+    : mLink(link)
+    , mWasOn(link.exchange(false))
+  {
+  }
+  ~OperatorLinkOff() { mLink = mWasOn; }
+  OperatorLinkOff(const OperatorLinkOff&) = delete;
+  OperatorLinkOff& operator=(const OperatorLinkOff&) = delete;
+
+private:
+  std::atomic<bool>& mLink;
+  bool mWasOn;
+};
+
+/** The file name of path without its folder and without the extension that
+ *  starts at the last dot of the file name. */
+std::string StemOf(const std::string& path)
+{
+  const size_t sep = path.find_last_of("/\\");
+  std::string file = sep == std::string::npos ? path : path.substr(sep + 1);
+  const size_t dot = file.find_last_of('.');
+  if (dot != std::string::npos)
+    file.resize(dot);
+  return file;
+}
+
+/** A dialog answer that the folder scan would not list gets the extension, so
+ *  that what the user saves shows up in the menus. */
+std::string WithExtension(std::string path, const char* extension)
+{
+  const size_t sep = path.find_last_of("/\\");
+  const std::string file = sep == std::string::npos ? path : path.substr(sep + 1);
+  WDL_String unused;
+  if (!DiskPresetManager::MatchFileName(file.c_str(), extension, false, unused))
+    path += std::string(".") + extension;
+  return path;
+}
+
+/** Makes the last level of folder (the Presets or Envelopes folder) if missing. */
+void EnsureFolder(const char* folder)
+{
+  if (folder && folder[0])
+    ::mkdir(folder, 0755);
+}
+
+SynthPresetEnvelope ToPresetEnvelope(const EnvelopeParameter& env, const std::string& name)
+{
+  SynthPresetEnvelope out;
+  out.name = name;
+  out.loop = env.mLoop;
+  out.sustain = env.mSustain;
+  out.sustainIndex = env.mSustainIndex;
+  out.stages.reserve(static_cast<size_t>(env.NumStages()));
+  for (int i = 0; i < env.NumStages(); ++i)
+  {
+    const EnvelopeStageParameter* s = env.GetStage(i);
+    const float timeMs = static_cast<float>(s->mLength) * 1000.f / env.mSampleRate;
+    out.stages.push_back({static_cast<double>(s->mStartLevel), static_cast<double>(s->mEndLevel),
+                          static_cast<double>(timeMs)});
+  }
+  return out;
+}
+} // namespace
+
+// Preset files
+
+bool Norvo::LoadPreset(int index)
+{
+  DiskPresetItem* item = mDiskPresetManager ? mDiskPresetManager->GetPresetItem(index) : nullptr;
+  if (!item)
+    return false;
+
+  OperatorLinkOff linkOff(mOperatorLink);
+
+  // Read and check everything before the first change, so that a rejected
+  // file leaves the sound, the name and the index as they were.
+  SynthPreset preset;
+  if (!PresetJson::ReadFile(item->mPath.Get(), preset))
+    return false;
+  if (preset.plugin != PresetJson::kPluginName || preset.opEnvelopes.size() < 4 || preset.modEnvelopes.size() < 2)
+    return false;
+  const int n = std::min(static_cast<int>(preset.parameter.size()), static_cast<int>(kNumParams));
+  for (int i = 0; i < n; ++i)
+  {
+    if (!std::isfinite(preset.parameter[static_cast<size_t>(i)].value))
+      return false;
+  }
+  const WDL_String name(item->mName);
+  const WDL_String category(item->mCategory);
+
+  auto applyValue = [this](int paramIdx, double value) {
+    GetParam(paramIdx)->Set(value); // rounds stepped values, clamps
+    SendParameterValueFromDelegate(paramIdx, value, false);
+    OnParamChange(paramIdx);
+    OnParamChangeUI(paramIdx);
+  };
+
+  for (int i = n - 1; i >= 0; --i)
+    applyValue(i, preset.parameter[static_cast<size_t>(i)].value);
+
+  if (preset.version < kVersion1_1_0)
+    applyValue(kParamVintageDAC, 0.0);
+  if (preset.version < kVersion1_3_0)
+  {
+    for (int p : {kParamReverbReflection, kParamReverbPredelay, kParamReverbHFDamping, kParamReverbMix})
+      applyValue(p, 0.0);
+  }
+  if (preset.version < kVersion1_4_0)
+    applyValue(kParamTranspose, 0.0);
+
+  for (int e = 0; e < 4; ++e)
+    mGlobalParams->SetEnvelopeParams(static_cast<Envelope>(kEnvelopeOpA + e), preset.opEnvelopes[static_cast<size_t>(e)]);
+  for (int e = 0; e < 2; ++e)
+    mGlobalParams->SetEnvelopeParams(static_cast<Envelope>(kEnvelopeMod1 + e), preset.modEnvelopes[static_cast<size_t>(e)]);
+
+  const float rate = static_cast<float>(GetSampleRate());
+  for (OpParams& op : mGlobalParams->mOp)
+    op.mTableSizeDivSampleRate = 8192.f / rate;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
+    for (EnvelopeParameter& env : mGlobalParams->mModEnv)
+      env.SetSampleRate(rate);
+  }
+
+  mPresetIndex = index;
+  mPresetName = name;
+  mPresetCategory = category;
+  ModifyCurrentPreset(name.Get());
+
+  UpdateDisplayPresetName();
+  UpdateAllCustomControls();
+  DirtyParametersFromUI();
+  ClearReverbTail();
+  return true;
+}
+
+void Norvo::SavePreset()
+{
+  if (!mSaveFileDialog)
+    return; // no editor, no dialog
+  EnsureFolder(mPresetsPath.Get());
+  const WDL_String answer = mSaveFileDialog(PresetJson::kPresetExtension, mPresetsPath.Get(), mPresetName.Get());
+  if (answer.GetLength() == 0)
+    return;
+  const std::string path = WithExtension(answer.Get(), PresetJson::kPresetExtension);
+  const std::string stem = StemOf(path);
+
+  SynthPreset preset;
+  preset.plugin = PresetJson::kPluginName;
+  preset.version = PresetJson::kVersion;
+  preset.name = stem;
+  preset.parameter.reserve(kNumParams);
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    const iplug::IParam* param = GetParam(i);
+    // Once through the normalised form, as a host would store it.
+    const double value = param->FromNormalized(param->ToNormalized(param->Value()));
+    preset.parameter.push_back({i, param->GetName(), value});
+  }
+  {
+    std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
+    char envName[32];
+    for (int e = 0; e < kNumOperators; ++e)
+    {
+      std::snprintf(envName, sizeof(envName), "Op Env %i", e + 1);
+      preset.opEnvelopes.push_back(ToPresetEnvelope(mGlobalParams->mOp[e].mEnvelope, envName));
+    }
+    for (int e = 0; e < 2; ++e)
+    {
+      std::snprintf(envName, sizeof(envName), "Mod Env %i", e + 1);
+      preset.modEnvelopes.push_back(ToPresetEnvelope(mGlobalParams->mModEnv[e], envName));
+    }
+  }
+
+  // Only a written file changes the current name, category and index.
+  if (!PresetJson::WriteFile(path, preset))
+    return;
+
+  mPresetName.Set(stem.c_str());
+  SetPresetCategoryNameByPath(path.c_str());
+  ModifyCurrentPreset(stem.c_str());
+  UpdateDisplayPresetName();
+
+  mDiskPresetManager->Init();
+  // A file outside the tree is not listed; the index then becomes 0.
+  mPresetIndex = mDiskPresetManager->GetPresetIndexByPath(WDL_String(path.c_str()));
+}
+
+void Norvo::SetPresetCategoryNameByPath(const char* path)
+{
+  DiskPresetItem::CategoryFromPath(path, mPresetCategory);
+}
+
+void Norvo::RescanPresets()
+{
+  std::string currentPath;
+  if (const DiskPresetItem* item = mDiskPresetManager->GetPresetItem(mPresetIndex))
+    currentPath = item->mPath.Get();
+  mDiskPresetManager->Init();
+  if (!currentPath.empty())
+  {
+    const int found = mDiskPresetManager->FindPresetIndexByPath(currentPath.c_str());
+    if (found >= 0)
+      mPresetIndex = found;
+  }
+}
+
+// Envelope presets
+
+bool Norvo::SaveEnvelopePreset(Envelope envelope)
+{
+  if (envelope < kEnvelopeOpA || envelope >= kNumEnvelopes || !mSaveFileDialog)
+    return false;
+  EnsureFolder(mEnvelopesPath.Get());
+  const WDL_String answer = mSaveFileDialog(PresetJson::kEnvelopeExtension, mEnvelopesPath.Get(), "");
+  if (answer.GetLength() == 0)
+    return false;
+  const std::string path = WithExtension(answer.Get(), PresetJson::kEnvelopeExtension);
+
+  EnvelopePreset preset;
+  preset.plugin = PresetJson::kPluginName;
+  preset.version = PresetJson::kVersion;
+  preset.name = StemOf(path);
+  {
+    std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
+    preset.envelope = ToPresetEnvelope(*mGlobalParams->GetEnvelope(envelope), "");
+  }
+  return PresetJson::WriteFile(path, preset);
+}
+
+const EnvelopePresetList& Norvo::RescanEnvelopePresets()
+{
+  mEnvelopePresets.Scan(mEnvelopesPath.Get(), PresetJson::kEnvelopeExtension);
+  return mEnvelopePresets;
+}
+
+void Norvo::LoadAndActivateEnvelopePreset(const char* name, Envelope envelope)
+{
+  if (envelope < kEnvelopeOpA || envelope >= kNumEnvelopes || !EnvelopePresetList::IsSafeName(name))
+    return;
+  const EnvelopePresetList::Entry* entry = mEnvelopePresets.Find(name);
+  if (!entry)
+    entry = RescanEnvelopePresets().Find(name);
+  if (!entry)
+    return;
+
+  EnvelopePreset preset;
+  if (!PresetJson::ReadFile(entry->path, preset))
+    return;
+  mGlobalParams->SetEnvelopeParams(envelope, preset.envelope);
+  // The open editor's envelope view is refitted by the editor layer.
+}
+
+// Init sound and random patch
+
+void Norvo::ApplyInitSound()
+{
+  mOperatorLink = false;
+  mGlobalParams->InitSound();
+  for (int i = 0; i < kNumParams; ++i)
+    GetParam(i)->Set(GetParam(i)->GetDefault());
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    OnParamChange(i);
+    OnParamChangeUI(i);
+  }
+}
+
+void Norvo::InitPreset()
+{
+  ApplyInitSound();
+  mPresetIndex = -1;
+  mPresetName.Set("Init");
+  mPresetCategory.Set("Init");
+  UpdateDisplayPresetName();
+  UpdateAllCustomControls();
+  DirtyParametersFromUI();
+}
+
+void Norvo::RandomizePreset()
+{
+  RandomizePreset(PatchRandom::SystemSeed());
+}
+
+void Norvo::RandomizePreset(std::uint32_t seed)
+{
+  PatchRandom random(seed);
+  ApplyInitSound();
+
+  // The defaults queued above reach the engine first; the values below are
+  // passed through OnParamChange after them so that the engine ends up with
+  // the random patch, not with the defaults.
+  auto report = [this](int paramIdx) {
+    OnParamChange(paramIdx);
+    OnParamChangeUI(paramIdx);
+  };
+
+  const int algorithm = PatchRandom::AlgorithmFromRand(std::rand());
+  {
+    std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
+    mGlobalParams->SetAlgorithm(algorithm);
+  }
+  GetParam(kParamAlgorithm)->Set(algorithm);
+  report(kParamAlgorithm);
+
+  const int feedback = random.Uniform(0, 100);
+  SendParameterValueFromUI(kParamFeedback, feedback / 100.0);
+
+  for (int op = 0; op < kNumOperators; ++op)
+  {
+    const int waveform = random.Waveform();
+    SendParameterValueFromUI(op * kParamsPerOperator + kParamOpAWaveform, waveform / 14.0);
+  }
+
+  for (int op = 1; op < kNumOperators; ++op)
+  {
+    const int base = op * kParamsPerOperator;
+    if (!mGlobalParams->mAlgorithmCarriers[algorithm][op])
+    {
+      const int whole = random.Uniform(1, 8);
+      const double ratio = whole + random.Unit() * 0.04 - 0.02;
+      OpParams& o = mGlobalParams->mOp[op];
+      o.mRatio = static_cast<float>(ratio);
+      o.mDisplayPhaseInc = static_cast<float>((2.0 * ratio + 0.01 * o.mOffset) * 8192.0 / o.mDisplayPoints);
+      GetParam(base + kParamOpARatio)->Set(ratio);
+      report(base + kParamOpARatio);
+    }
+    const double level = random.Unit() * 65.0 + 35.0;
+    SendParameterValueFromUI(base + kParamOpALevel, level / 100.0);
+  }
+
+  {
+    std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
+    for (OpParams& op : mGlobalParams->mOp)
+      RandomizeEnvelope(op.mEnvelope, random);
+  }
+
+  mPresetName.Set("Random");
+  mPresetCategory.Set("Init");
+  UpdateDisplayPresetName();
+  UpdateAllCustomControls();
+  DirtyParametersFromUI();
+}
+
+void Norvo::RandomizeEnvelope(EnvelopeParameter& env, PatchRandom& random)
+{
+  if (env.NumStages() < 3)
+    return; // InitSound leaves three stages; anything else is not ours to shape
+  const float sampleRate = env.mSampleRate;
+  const float factor = env.mRateFactor;
+  // Keeps a stage's length within the bounds of its current direction.
+  auto bound = [&](EnvelopeStageParameter* s, double samples) {
+    s->SetLength(EnvelopeParameter::BoundLength(samples, EnvelopeParameter::MinLength(s->IsFalling(), factor),
+                                                EnvelopeParameter::MaxLength(factor)));
+  };
+
+  EnvelopeStageParameter* s0 = env.GetStage(0);
+  EnvelopeStageParameter* s1 = env.GetStage(1);
+  EnvelopeStageParameter* s2 = env.GetStage(2);
+  for (EnvelopeStageParameter* s : {s0, s2})
+  {
+    const float ms = static_cast<float>(random.Unit() * 800.0);
+    bound(s, ms * sampleRate * 0.001f);
+  }
+
+  const float level1 = static_cast<float>(random.Unit());
+  s0->SetLevels(s0->mStartLevel, level1);
+  s1->SetLevels(level1, s1->mEndLevel);
+  bound(s0, s0->mLength);
+  bound(s1, s1->mLength);
+
+  const float level2 = static_cast<float>(random.Unit());
+  s1->SetLevels(s1->mStartLevel, level2);
+  s2->SetLevels(level2, s2->mEndLevel);
+  bound(s1, s1->mLength);
+  bound(s2, s2->mLength);
+
+  const int splits = random.Uniform(0, 3);
+  for (int k = 0; k < splits; ++k)
+  {
+    const float level = static_cast<float>(random.Unit());
+    const float halfMs = static_cast<float>(env.GetStage(1)->mLength) * 1000.f / sampleRate * 0.5f;
+    env.SplitStage(1, level, halfMs);
+    if (random.Unit() < 0.5)
+      env.mLoop = true;
+    else
+      env.mSustain = random.Unit() < 0.5;
+  }
+}
+
+void Norvo::ClearReverbTail()
+{
+  mDSP->mReverb.ClearLines();
+}
