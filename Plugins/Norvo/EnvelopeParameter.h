@@ -4,7 +4,7 @@
 #include "WDL_PtrList.h"
 
 /** Selects one of the six envelopes of the sound model. */
-enum Envelope
+enum Envelope : int
 {
   kEnvelopeOpA = 0,
   kEnvelopeOpB,
