@@ -120,8 +120,7 @@ Norvo::~Norvo()
 
 bool Norvo::LoadFirstPreset()
 {
-  // Preset files cannot be loaded yet: every start takes the Init branch.
-  return false;
+  return LoadPreset(0);
 }
 
 void Norvo::MakeInitPresetCurrent()

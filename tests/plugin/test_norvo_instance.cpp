@@ -1,4 +1,5 @@
 #include <atomic>
+#include <fstream>
 #include <cmath>
 #include <set>
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "NorvoTestSupport.h"
+#include "PresetJson.h"
 #include "dsp/SimpleOsc.h"
 #include "dsp/Waveform.h"
 #include "dsp/WaveTableOsc.h"
@@ -365,4 +367,62 @@ TEST_F(NorvoInstance, WaveformPreviewFollowsTheModelOnBulkRefresh)
   for (int i = 0; i < 408; ++i)
     differing += std::fabs(after[i] - before[i]) > 1e-6;
   EXPECT_GT(differing, 100);
+}
+
+namespace
+{
+SynthPreset MakePresetFile(double ratioB, double level)
+{
+  SynthPreset preset;
+  preset.plugin = "Norvo";
+  preset.version = PresetJson::kVersion;
+  preset.name = "ignored";
+  for (int i = 0; i < kNumParams; ++i)
+    preset.parameter.push_back({i, "", 0.0});
+  preset.parameter[kParamOpBRatio].value = ratioB;
+  preset.parameter[kParamOpALevel].value = level;
+  preset.parameter[kParamFMAmount].value = 55.0;
+  SynthPresetEnvelope env;
+  env.sustain = true;
+  env.sustainIndex = 1;
+  env.stages = {{0.0, 1.0, 10.0}, {1.0, 0.5, 20.0}, {0.5, 0.0, 30.0}, {0.0, 0.0, 40.0}};
+  preset.opEnvelopes.assign(4, env);
+  preset.modEnvelopes.assign(2, env);
+  return preset;
+}
+} // namespace
+
+TEST_F(NorvoInstance, StartsWithTheFirstPresetOfTheTree)
+{
+  const std::filesystem::path presets = mSettingsDir / "Presets";
+  std::filesystem::create_directories(presets / "Bass");
+  ASSERT_TRUE(PresetJson::WriteFile((presets / "Bass" / "Alpha.preset").string(), MakePresetFile(3.5, 80.0)));
+  ASSERT_TRUE(PresetJson::WriteFile((presets / "Zeta.preset").string(), MakePresetFile(1.0, 10.0)));
+
+  auto plug = MakeInstance();
+  EXPECT_EQ(plug->mPresetIndex, 0);
+  EXPECT_STREQ(plug->mPresetName.Get(), "Alpha");
+  EXPECT_STREQ(plug->mPresetCategory.Get(), "Bass");
+  EXPECT_EQ(plug->GetParam(kParamOpBRatio)->Value(), 3.5);
+  EXPECT_EQ(plug->GetParam(kParamOpALevel)->Value(), 80.0);
+  EXPECT_EQ(plug->GetParam(kParamFMAmount)->Value(), 55.0);
+  for (int e = 0; e < kNumEnvelopes; ++e)
+    EXPECT_EQ(plug->mGlobalParams->GetEnvelope(e)->NumStages(), 4);
+}
+
+TEST_F(NorvoInstance, FallsBackToInitWhenTheFirstPresetIsRejected)
+{
+  const std::filesystem::path presets = mSettingsDir / "Presets";
+  std::filesystem::create_directories(presets);
+  std::ofstream(presets / "Broken.preset") << "{ not json";
+  SynthPreset other = MakePresetFile(2.0, 50.0);
+  other.plugin = "Another Product";
+  ASSERT_TRUE(PresetJson::WriteFile((presets / "Foreign.preset").string(), other));
+
+  auto plug = MakeInstance();
+  EXPECT_STREQ(plug->mPresetName.Get(), "Init");
+  EXPECT_EQ(plug->mPresetIndex, 0);
+  EXPECT_STREQ(plug->GetPresetName(), "Init");
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_EQ(plug->GetParam(i)->Value(), plug->GetParam(i)->GetDefault()) << i;
 }
