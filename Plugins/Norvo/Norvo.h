@@ -113,6 +113,9 @@ public:
   void LoadAndActivateEnvelopePreset(const char* name, Envelope envelope);
   /** Lists the Envelopes folder anew (the envelope menus' entries). */
   const EnvelopePresetList& RescanEnvelopePresets();
+  /** Refills an envelope menu: the save entry (saveTag), a separator and one
+   *  entry per listed envelope preset (presetTag). Keeps the menu's function. */
+  void InitializeEnvelopePresetMenu(iplug::igraphics::IPopupMenu* menu, int saveTag, int presetTag);
   /** The Init sound: the model's start values and every parameter's default. */
   void InitPreset();
   /** A random patch on top of the Init sound, seeded from the system. */

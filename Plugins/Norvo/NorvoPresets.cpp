@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "DiskPresetManager.h"
+#include "IPopupMenu.h"
 #include "Norvo.h"
 #include "PatchRandom.h"
 #include "PresetJson.h"
@@ -262,6 +263,20 @@ const EnvelopePresetList& Norvo::RescanEnvelopePresets()
 {
   mEnvelopePresets.Scan(mEnvelopesPath.Get(), PresetJson::kEnvelopeExtension);
   return mEnvelopePresets;
+}
+
+void Norvo::InitializeEnvelopePresetMenu(iplug::igraphics::IPopupMenu* menu, int saveTag, int presetTag)
+{
+  if (!menu)
+    return;
+  menu->Clear(false); // the editor's menu function stays
+  menu->SetPrefix(0);
+  menu->SetChosenItemIdx(-1);
+  menu->SetMultiCheck(false);
+  menu->AddItem("Save current Envelope...", saveTag);
+  menu->AddSeparator();
+  for (const EnvelopePresetList::Entry& entry : RescanEnvelopePresets().Entries())
+    menu->AddItem(entry.name.c_str(), presetTag);
 }
 
 void Norvo::LoadAndActivateEnvelopePreset(const char* name, Envelope envelope)

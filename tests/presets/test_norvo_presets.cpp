@@ -11,6 +11,7 @@
 
 #include "DiskPresetManager.h"
 #include "FileSizeLimit.h"
+#include "IPopupMenu.h"
 #include "Norvo.h"
 #include "PresetJson.h"
 #include "TempDir.h"
@@ -688,4 +689,41 @@ TEST_F(NorvoPresets, RandomPatchProperties)
   EXPECT_STREQ(plug.mPresetName.Get(), "Random");
   EXPECT_STREQ(plug.mPresetCategory.Get(), "Init");
   EXPECT_EQ(plug.mPresetIndex, 3);
+}
+
+TEST_F(NorvoPresets, EnvelopeMenuListsTheSaveEntryASeparatorAndEachFile)
+{
+  Norvo& plug = Make();
+  mDir.Write("Envelopes/Pluck.envelope", "{}");
+  mDir.Write("Envelopes/Pad.envelope.bak", "{}");
+  mDir.Write("Envelopes/Sub/Deep.envelope", "{}");
+
+  iplug::igraphics::IPopupMenu menu("Envelope", 2, true);
+  bool chosen = false;
+  menu.SetFunction([&chosen](iplug::igraphics::IPopupMenu*) { chosen = true; });
+  menu.AddItem("stale", 99);
+  menu.SetChosenItemIdx(0);
+
+  plug.InitializeEnvelopePresetMenu(&menu, 41, 47);
+  ASSERT_EQ(menu.NItems(), 3);
+  EXPECT_STREQ(menu.GetItemText(0), "Save current Envelope...");
+  EXPECT_EQ(menu.GetItem(0)->GetTag(), 41);
+  EXPECT_EQ(menu.GetItem(0)->GetFlags(), 0);
+  EXPECT_TRUE(menu.GetItem(1)->GetIsSeparator());
+  EXPECT_STREQ(menu.GetItemText(1), "");
+  EXPECT_EQ(menu.GetItem(1)->GetTag(), -1);
+  EXPECT_STREQ(menu.GetItemText(2), "Pluck");
+  EXPECT_EQ(menu.GetItem(2)->GetTag(), 47);
+  EXPECT_EQ(menu.GetPrefix(), 0);
+  EXPECT_FALSE(menu.GetMultiCheck());
+  EXPECT_EQ(menu.GetChosenItemIdx(), -1);
+  ASSERT_TRUE(menu.GetFunction());
+  menu.GetFunction()(&menu);
+  EXPECT_TRUE(chosen);
+
+  // Without an Envelopes folder only the first two entries remain.
+  std::filesystem::remove_all(mEnvelopes);
+  plug.InitializeEnvelopePresetMenu(&menu, 40, 46);
+  EXPECT_EQ(menu.NItems(), 2);
+  plug.InitializeEnvelopePresetMenu(nullptr, 40, 46);
 }
