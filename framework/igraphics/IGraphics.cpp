@@ -398,8 +398,14 @@ std::string IGraphics::GetBundleResourcePath()
 {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&IGraphics::GetBundleResourcePath), &info) || !info.dli_fname) return {};
+  return GetBundleResourcePathForModule(info.dli_fname);
+}
+
+std::string IGraphics::GetBundleResourcePathForModule(const std::string& modulePath)
+{
+  if (modulePath.empty()) return {};
   std::error_code ec;
-  std::filesystem::path so = std::filesystem::weakly_canonical(info.dli_fname, ec);
+  const std::filesystem::path so = std::filesystem::weakly_canonical(modulePath, ec);
   if (ec) return {};
   // <bundle>/Contents/<arch>/<name>.so -> <bundle>/Contents/Resources
   const std::filesystem::path contents = so.parent_path().parent_path();

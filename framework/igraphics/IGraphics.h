@@ -216,6 +216,9 @@ public:
   /** <bundle>/Contents/Resources for the shared object holding this code, found from its own path; empty when the
    *  code is not inside a bundle. */
   static std::string GetBundleResourcePath();
+  /** The Resources folder of the bundle whose Contents/<arch>/ folder holds the module at modulePath, or "" when
+   *  there is none. */
+  static std::string GetBundleResourcePathForModule(const std::string& modulePath);
   /** A name relative to the resource folder, or an absolute path, to a full path ("" when fileName is empty). */
   std::string ResolveResourcePath(const char* fileName) const;
 
@@ -277,7 +280,8 @@ public:
   void PathClipRegion(const IRECT& bounds = IRECT());
 
   // Text.
-  /** Draws UTF-8 text aligned in bounds (invalid byte sequences show as U+FFFD). */
+  /** Draws UTF-8 text aligned in bounds (invalid byte sequences show as U+FFFD). A font id that was not loaded is
+   *  drawn in "Roboto-Regular" or another loaded font; with no font loaded nothing is drawn and widths are 0. */
   void DrawText(const IText& text, const char* utf8, const IRECT& bounds, const IBlend* pBlend = nullptr);
   /** Returns the advance width; bounds becomes the text's box (advance width by ascent + descent) aligned inside the
    *  given bounds as DrawText would place it. */
@@ -351,8 +355,8 @@ private:
   void FillCurrent(const IColor& color, const IBlend* pBlend, EFillRule rule = EFillRule::Winding);
   float SnapCoordinate(float v, float thickness) const;
   cairo_font_face_t* FindFontFace(const char* fontID) const;
-  /** Selects text's font and size on cr. */
-  void SelectFont(cairo_t* cr, const IText& text) const;
+  /** Selects text's font (or a loaded stand-in) and size on cr; false when no font is loaded at all. */
+  bool SelectFont(cairo_t* cr, const IText& text) const;
   ITextMetrics FontMetrics(const IText& text, const char* utf8) const;
   void ReleaseFonts();
 

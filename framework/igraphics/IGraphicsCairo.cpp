@@ -513,12 +513,14 @@ void IGraphics::ReleaseFonts()
   mFonts.clear();
 }
 
-void IGraphics::SelectFont(cairo_t* cr, const IText& text) const
+bool IGraphics::SelectFont(cairo_t* cr, const IText& text) const
 {
-  if (cairo_font_face_t* pFace = FindFontFace(text.mFont.c_str()))
-    cairo_set_font_face(cr, pFace);
-  else
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  // An unknown id falls back to a bundled font, never to the system's fonts, which differ between machines.
+  cairo_font_face_t* pFace = FindFontFace(text.mFont.c_str());
+  if (!pFace) pFace = FindFontFace(DEFAULT_FONT);
+  if (!pFace && !mFonts.empty()) pFace = mFonts.begin()->second;
+  if (!pFace) return false;
+  cairo_set_font_face(cr, pFace);
   const double size = std::isfinite(text.mSize) && text.mSize > 0.f ? text.mSize : DEFAULT_TEXT_SIZE;
   cairo_set_font_size(cr, size);
   // Unhinted metrics keep measured widths the same at every scale.
@@ -528,6 +530,7 @@ void IGraphics::SelectFont(cairo_t* cr, const IText& text) const
   cairo_font_options_set_antialias(pOptions, CAIRO_ANTIALIAS_GRAY);
   cairo_set_font_options(cr, pOptions);
   cairo_font_options_destroy(pOptions);
+  return true;
 }
 
 ITextMetrics IGraphics::FontMetrics(const IText& text, const char* utf8) const
@@ -538,15 +541,19 @@ ITextMetrics IGraphics::FontMetrics(const IText& text, const char* utf8) const
     mMeasureCairo = cairo_create(pSurface);
     cairo_surface_destroy(pSurface);
   }
+  ITextMetrics m;
   cairo_save(mMeasureCairo);
-  SelectFont(mMeasureCairo, text);
+  if (!SelectFont(mMeasureCairo, text))
+  {
+    cairo_restore(mMeasureCairo);
+    return m;
+  }
   cairo_font_extents_t fe;
   cairo_font_extents(mMeasureCairo, &fe);
   cairo_text_extents_t te{};
   const std::string clean = SanitizeUTF8(utf8);
   if (!clean.empty()) cairo_text_extents(mMeasureCairo, clean.c_str(), &te);
   cairo_restore(mMeasureCairo);
-  ITextMetrics m;
   m.width = static_cast<float>(te.x_advance);
   m.ascent = static_cast<float>(fe.ascent);
   m.descent = static_cast<float>(fe.descent);
@@ -611,7 +618,11 @@ void IGraphics::DrawText(const IText& text, const char* utf8, const IRECT& bound
     cairo_rotate(mCairo, text.mAngle * kPi / 180.0);
     cairo_translate(mCairo, -bounds.MW(), -bounds.MH());
   }
-  SelectFont(mCairo, text);
+  if (!SelectFont(mCairo, text))
+  {
+    cairo_restore(mCairo);
+    return;
+  }
   SetSourceColor(text.mFGColor, pBlend);
   cairo_new_path(mCairo);
   cairo_move_to(mCairo, p.x, p.baseline);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "IPanelControl.h"
@@ -10,6 +12,8 @@
 #include "IVStyle.h"
 #include "TestDelegate.h"
 #include "UTF8.h"
+
+#include <unistd.h>
 
 using namespace gfxtest;
 
@@ -531,4 +535,29 @@ TEST_F(GraphicsFixture, DirtyTrackingCoversChangedAndNewlyHiddenControls)
   EXPECT_EQ(region, IRECT(0, 0, 60, 60));
   EXPECT_TRUE(g.DrawDirty());
   EXPECT_FALSE(g.DrawDirty());
+}
+
+TEST(IGraphicsResources, TheResourceFolderIsFoundFromTheModulesPlaceInItsBundle)
+{
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("norvo_gfx_bundle_" + std::to_string(::getpid()));
+  const fs::path arch = root / "Norvo.vst3" / "Contents" / "x86_64-linux";
+  fs::create_directories(arch);
+  std::ofstream(arch / "Norvo.so") << "x";
+  EXPECT_EQ(IGraphics::GetBundleResourcePathForModule((arch / "Norvo.so").string()), ""); // no Resources yet
+  fs::create_directories(root / "Norvo.vst3" / "Contents" / "Resources");
+  EXPECT_EQ(IGraphics::GetBundleResourcePathForModule((arch / "Norvo.so").string()),
+            fs::weakly_canonical(root / "Norvo.vst3" / "Contents" / "Resources").string());
+  EXPECT_EQ(IGraphics::GetBundleResourcePathForModule((root / "Norvo.so").string()), "");
+  EXPECT_EQ(IGraphics::GetBundleResourcePathForModule(""), "");
+  // The test program is no bundle: a graphics context starts without a resource folder.
+  EXPECT_EQ(IGraphics::GetBundleResourcePath(), "");
+  fs::remove_all(root);
+
+  TestDelegate dlg;
+  IGraphicsHeadless g(dlg, 100, 100);
+  g.SetResourcePath("/res");
+  EXPECT_EQ(g.ResolveResourcePath("a.svg"), "/res/a.svg");
+  EXPECT_EQ(g.ResolveResourcePath("/abs/a.svg"), "/abs/a.svg");
+  EXPECT_EQ(g.ResolveResourcePath(""), "");
 }

@@ -238,6 +238,24 @@ TEST_P(RenderFixture, TextInEveryFontMeasuresAndDrawsInsideItsAlignment)
   EXPECT_EQ(CountDiffering(*g, IRECT(10, 186, 100, 200), kBg), 0);
 }
 
+TEST_P(RenderFixture, UnknownFontIdsUseABundledFontAndWithoutFontsNothingIsDrawn)
+{
+  auto g = Make(200, 40);
+  IRECT r(0, 0, 200, 40);
+  const IText unknown(20, COLOR_WHITE, "No Such Font");
+  EXPECT_EQ(g->MeasureText(unknown, "Norvo", r), 0.f); // nothing loaded yet
+  Attach(*g, new ITextControl(IRECT(0, 0, 200, 40), "Norvo", unknown));
+  g->DrawAll();
+  EXPECT_EQ(CountDiffering(*g, IRECT(0, 0, 200, 40), kBg), 0);
+
+  ASSERT_TRUE(g->LoadFont("Roboto-Regular", "Roboto-Regular.ttf"));
+  r = IRECT(0, 0, 200, 40);
+  EXPECT_FLOAT_EQ(g->MeasureText(unknown, "Norvo", r), g->MeasureText(unknown.WithFont("Roboto-Regular"), "Norvo", r));
+  g->SetAllControlsDirty();
+  g->DrawAll();
+  EXPECT_GT(CountDiffering(*g, IRECT(0, 0, 200, 40), kBg), 50);
+}
+
 TEST_P(RenderFixture, ValignPutsTheBaselineAtTheDocumentedPlaces)
 {
   auto g = Make(100, 100);
