@@ -298,8 +298,12 @@ void IPlugAPIBase::OnIdleTick()
   ParamChangeMsg change;
   while (mParamChangesToUI.Pop(change))
   {
-    if (change.mInformHost) InformHostOfParamChange(change.mIdx, change.mNormalized);
-    SendParameterValueToView(change.mIdx, change.mNormalized);
+    // The parameter's value now, not the queued one: after a long time without idle steps the queue
+    // holds old changes (newer ones were dropped when it was full), which must not move the editor
+    // or the host back to old values.
+    const double normalized = GetParam(change.mIdx)->GetNormalized();
+    if (change.mInformHost) InformHostOfParamChange(change.mIdx, normalized);
+    SendParameterValueToView(change.mIdx, normalized);
     OnParamChangeUI(change.mIdx, change.mInformHost ? kDelegate : kHost);
   }
 

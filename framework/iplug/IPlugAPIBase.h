@@ -190,7 +190,8 @@ public:
 
   /** Every 20 ms from a timer or the host's run loop: delivers the parameter changes queued on the
       audio thread (to the host when they came from the plug-in, and to the editor's controls and
-      OnParamChangeUI), then the queued incoming MIDI to SendMidiMsgFromDelegate, then OnIdle(). */
+      OnParamChangeUI; always with the parameter's current value), then the queued incoming MIDI to
+      SendMidiMsgFromDelegate, then OnIdle(). */
   void OnIdleTick();
 
 private:

@@ -334,3 +334,18 @@ TEST(IPlugAPIBase, EditorAttachAndCloseNotifications)
   p.SendMidiMsgFromDelegate(m); // no editor: nothing happens
   EXPECT_TRUE(view.mLog.empty());
 }
+
+TEST(IPlugAPIBase, AnOverfullQueueNeverShowsOldValues)
+{
+  TestPlug p;
+  FakeView view;
+  p.AttachEditor(nullptr, &view);
+  // Far more host changes than the queue holds, with no idle step in between.
+  for (int i = 0; i <= 2 * PARAM_QUEUE_CAPACITY; ++i)
+    p.SetParameterValueFromHost(kSteps, (i % 11) / 10.0, 0);
+  p.SetParameterValueFromHost(kSteps, 0.9, 0); // dropped from the full queue, but it is the value
+  p.OnIdleTick();
+  ASSERT_FALSE(view.mLog.empty());
+  EXPECT_EQ(view.mLog.back(), "ctl 2 0.900000");
+  EXPECT_EQ(static_cast<int>(view.mLog.size()), PARAM_QUEUE_CAPACITY);
+}
