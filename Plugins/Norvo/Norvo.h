@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "IPlugAPIBase.h"
+#include "IPlugVST3.h"
 #include "WDL_String.h"
 
 #include "EnvelopePresetList.h"
@@ -23,7 +23,7 @@ class IVTWDiskPresetManagerControl;
 } // namespace iplug::igraphics
 
 /** The framework class Norvo is built on. */
-using NorvoBase = iplug::IPlugAPIBase;
+using NorvoBase = iplug::IPlugVST3;
 
 /**
  * The instrument as the host sees it: owns the sound model, the engine, the
@@ -131,6 +131,23 @@ public:
   void ApplyInitSound();
   static void RandomizeEnvelope(EnvelopeParameter& env, PatchRandom& random);
   void ClearReverbTail();
+
+  /** Asks mOpenFileDialog for a sysex voice bank and writes each of its voices
+   *  as a preset file into a folder named after the bank, directly inside the
+   *  Presets folder; reports the outcome through mShowMessage. */
+  void ImportSysex();
+  /** presetsFolder joined with the import folder name for the bank file at sysexPath. */
+  static WDL_String GetSysexImportFolderPath(const char* presetsFolder, const char* sysexPath);
+  /** True when path is a folder, already there or made now (its parents are not made). */
+  static bool CreateFolder(const char* path);
+
+  /** The open dialog: (extension, start folder, proposed name) -> the chosen
+   *  full path, empty when cancelled. Installed by the editor; null without one. */
+  std::function<WDL_String(const char* extension, const char* folder, const char* proposedName)> mOpenFileDialog;
+  /** Shows a message box: (type, title, text), type as SysexImport::EMessageType.
+   *  Installed by the editor; null without one. */
+  using MessageFunc = std::function<void(int type, const char* title, const char* text)>;
+  MessageFunc mShowMessage;
 
   NorvoDSP<double>* mDSP = nullptr;
   GlobalParams* mGlobalParams = nullptr;
