@@ -123,13 +123,13 @@ bool ReadFileAs(const std::string& path, T& out)
     std::ifstream file(path, std::ios::binary);
     if (!file)
       return false;
-    // Read at most one byte past the limit, in case the file grew meanwhile.
-    std::string text(static_cast<size_t>(PresetJson::kMaxFileSize) + 1, '\0');
+    // One byte more than the file had: a file that grew meanwhile is refused.
+    std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad())
       return false;
     const auto n = file.gcount();
-    if (n > PresetJson::kMaxFileSize)
+    if (n > st.st_size)
       return false;
     text.resize(static_cast<size_t>(n));
     std::istringstream in(std::move(text));
