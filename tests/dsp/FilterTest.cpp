@@ -274,8 +274,12 @@ TEST(FormantFilter, BandwidthsFollowQAndShift)
   vf.SetFormantShift(20000.0);
   vf.UpdateCoefficients(8, 20000.0, 1.f, 0.f);
   EXPECT_FLOAT_EQ(f.mBands[1].frequency, 2775.f);
-  // Selecting a formant type starts from shift 0 again.
+  // Selecting a formant type starts from shift 0 again; the cutoff moves the
+  // formants only while a formant type is selected.
   vf.SetType(9);
+  EXPECT_EQ(f.mShift, 0.f);
+  vf.SetType(3);
+  vf.SetFormantShift(20000.0);
   EXPECT_EQ(f.mShift, 0.f);
 }
 

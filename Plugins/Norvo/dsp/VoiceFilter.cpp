@@ -43,6 +43,7 @@ void VoiceFilter::SetSampleRate(double sampleRate)
 void VoiceFilter::SetType(int type)
 {
   type = std::clamp(type, 0, kLastType);
+  mSelectedType = type;
   if (type >= kFirstFormantType)
   {
     mFormantFilter.SetVowel(type - kFirstFormantType);
@@ -69,6 +70,8 @@ void VoiceFilter::SetResonance(double percent)
 
 void VoiceFilter::SetFormantShift(double cutoffHz)
 {
+  if (mSelectedType < kFirstFormantType)
+    return;
   const float shift = static_cast<float>(cutoffHz) * 0.00005f - 0.5f;
   mFormantFilter.mShift = std::isfinite(shift) ? shift : 0.f;
 }

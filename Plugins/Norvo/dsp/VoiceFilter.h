@@ -31,7 +31,8 @@ public:
   void SetType(int type);
   /** Resonance in percent, 0..100. */
   void SetResonance(double percent);
-  /** Cutoff parameter while a formant type is selected: shift cutoff / 20000 - 0.5. */
+  /** Cutoff parameter: while a formant type is selected, the formants move by
+   *  cutoff / 20000 - 0.5 (-50 % .. +50 %); otherwise ignored. */
   void SetFormantShift(double cutoffHz);
   /** Clears every filter state (note start). */
   void Reset();
@@ -142,4 +143,5 @@ private:
   }
 
   Mode mMode = kModeLadder;
+  int mSelectedType = 0; // of the last SetType
 };
