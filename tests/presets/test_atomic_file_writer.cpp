@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,17 @@ TEST(AtomicFileWriter, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
   EXPECT_FALSE(AtomicFileWriter::Write(folderTarget, "text"));
   EXPECT_TRUE(fs::is_directory(folderTarget));
   EXPECT_EQ(CountEntries(dir.Path()), 2u);
+
+  // A read-only folder (root writes there anyway, so only checked for others).
+  if (::geteuid() != 0)
+  {
+    const std::string locked = dir.MakeDir("locked");
+    const std::string inLocked = dir.Write("locked/Old.preset", "old");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(AtomicFileWriter::Write(inLocked, "new"));
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(TempDir::Read(inLocked), "old");
+  }
 
   // The folder does not exist.
   EXPECT_FALSE(AtomicFileWriter::Write(dir / "missing/x.preset", "text"));
