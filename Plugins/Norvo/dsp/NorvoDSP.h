@@ -1,87 +1,202 @@
 #pragma once
 
-// Silent stand-in for the synth engine. It offers the engine's interface to the
-// plug-in class (construction, reset, setter, block processing, tempo and the
-// MIDI-derived members) and renders silence until the real engine replaces it.
+// The synth engine of one plug-in instance: 16 FM voices rendered by the
+// synthesizer in chunks of at most 32 samples, then chorus, distortion, mono
+// and ping-pong delay, reverb, converter emulation and output gain.
+//
+// Threads: ProcessBlock runs on the audio thread; Reset and the destructor
+// while no block is processed. SetParam and SetTempo may be called from any
+// thread: after the first Reset they are queued without locks and applied, in
+// call order, at the start of the next block (before it, nothing reads them
+// and they apply at once). The members the plug-in writes directly (wheel,
+// pressure, RPN state, bend scale) and mSynth's MIDI queue belong to the audio
+// thread.
 
-#include <cstring>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-class GlobalParams;
+#include "Chorus.h"
+#include "Delay.h"
+#include "DelayPingPong.h"
+#include "Distortion.h"
+#include "EngineCommandQueue.h"
+#include "EnvelopeSnapshot.h"
+#include "FastRandom.h"
+#include "GlobalParams.h"
+#include "LogParamSmooth.h"
+#include "MidiSynth.h"
+#include "Reverb.h"
+#include "VintageConverter.h"
+#include "WDL_PtrList.h"
+#include "WDL_TypedBuf.h"
+#include "WaveTableOsc.h"
+
+// The engine's smoothed per-sample channels, handed to the voices as inputs.
+enum ESmoothedParam
+{
+  kSmoothGain = 0,
+  kSmoothOpALevel,
+  kSmoothOpBLevel,
+  kSmoothOpCLevel,
+  kSmoothOpDLevel,
+  kNumSmoothedParams
+};
 
 template <typename T>
 class NorvoDSP
 {
 public:
-  // Stand-in for the synthesizer inside the engine: accepts what the plug-in
-  // class hands it and does nothing.
-  class SilentMidiSynth
+  class Voice;
+
+  static constexpr int kChunkSize = 32;
+  static constexpr int kCommandQueueCapacity = 8192;
+  static constexpr double kMaxBendSemitones = 96.;
+
+  // The FM routing and carrier gains as a block uses them, copied from the
+  // model under its lock.
+  struct Routing
   {
-  public:
-    template <typename Msg>
-    void AddMidiMsgToQueue(const Msg&) {}
-    void SetMPEZones(int /*masterChannel*/, int /*numChannels*/) {}
-    void SetPitchBendRange(int /*range*/) {}
-    void SetSampleRateAndBlockSize(double /*sampleRate*/, int /*blockSize*/) {}
-    void Reset() {}
-    template <typename F>
-    void ForEachVoice(F&&) {}
+    float mDepth[4][4] = {}; // [source][target]
+    float mGain[4] = {0.125f, 0.f, 0.f, 0.f};
+    bool mCarrier[4] = {true, false, false, false};
   };
 
-  // Stand-in for the reverb; the preset load clears its lines.
-  class SilentReverb
-  {
-  public:
-    void ClearLines() {}
-  };
-
-  NorvoDSP(int nVoices, GlobalParams* globalParams)
-    : mGlobalParams(globalParams)
-    , mNumVoices(nVoices)
-  {
-  }
+  NorvoDSP(int nVoices, GlobalParams* globalParams);
+  ~NorvoDSP();
 
   NorvoDSP(const NorvoDSP&) = delete;
   NorvoDSP& operator=(const NorvoDSP&) = delete;
 
-  void Reset(double sampleRate, int blockSize)
+  // Renders nFrames into outputs[0..nOutputs). Inputs, song position, transport
+  // and the tempo argument are not used; the host tempo arrives via SetTempo.
+  // Silence until the first Reset.
+  void ProcessBlock(T** inputs, T** outputs, int nOutputs, int nFrames, double qnPos = 0.,
+                    bool transportIsRunning = false, double tempo = 120.);
+
+  // Not while processing. Silences every voice; re-derives everything that
+  // depends on the rate.
+  void Reset(double sampleRate, int blockSize);
+
+  // A parameter value in its own units; indices outside 0..100 and values that
+  // are not finite are ignored.
+  void SetParam(int paramIdx, double value);
+
+  // Host tempo in BPM; values that are not finite or not above 0 are ignored.
+  void SetTempo(double bpm);
+
+  // Applies queued setter and tempo calls; the audio thread does this at the
+  // start of every block. Returns false when a call had to wait for the model
+  // lock (it and the later ones stay queued for the next block).
+  bool ApplyPendingChanges();
+
+  // Recompute a LFO's rate (free or synced) and hand it to every voice.
+  void UpdateLfo1(bool sync);
+  void UpdateLfo2(bool sync);
+  // Recompute the delay time (synced or free) and hand it to both lines.
+  void SetDelayTime();
+
+  int NVoices() const { return static_cast<int>(mVoices.size()); }
+  Voice* GetVoice(int index) const
   {
-    mSampleRate = sampleRate;
-    mBlockSize = blockSize;
+    return (index >= 0 && index < NVoices()) ? mVoices[static_cast<size_t>(index)] : nullptr;
   }
+  const Routing& GetRouting() const { return mRouting; }
+  double GetSampleRate() const { return mSampleRate; }
+  bool IsReset() const { return mBlockSize > 0; }
+  // Envelope copies for a note start (Voice::Trigger): refreshed from the model
+  // once per block when its lock is free, else as copied last.
+  const EnvelopeSnapshot* NoteStartEnvelopes();
+  const WaveTableSet* GetTableSet() const { return mTableSet; }
+  float NextDrift() { return mRandom.Bipolar(); }
 
-  void SetParam(int /*paramIdx*/, double /*value*/) {}
-
-  void SetTempo(double tempo)
-  {
-    if (tempo > 0.0 && tempo == tempo)
-      mTempo = tempo;
-  }
-
-  void ProcessBlock(T** /*inputs*/, T** outputs, int nOutputs, int nFrames, double /*qnPos*/ = 0.,
-                    bool /*transportIsRunning*/ = false, double /*tempo*/ = 120.)
-  {
-    if (!outputs || nFrames <= 0)
-      return;
-    for (int c = 0; c < nOutputs; ++c)
-    {
-      if (outputs[c])
-        std::memset(outputs[c], 0, sizeof(T) * static_cast<size_t>(nFrames));
-    }
-  }
-
+  // Members of the engine (initial values as after construction).
   GlobalParams* mGlobalParams = nullptr;
+  int mLastNote = 0;
+  int mMonoVoiceCounter = 0;
   float mModWheel = 0.f;
   float mAftertouch = 0.f;
   bool mMPEEnabled = false;
   float mPitchBendScale = 1.f;
   int mRPNMsb = 127;
   int mRPNLsb = 127;
+  std::unique_ptr<Chorus> mChorus1;
+  std::unique_ptr<Chorus> mChorus2;
+  bool mChorus1On = false;
+  bool mChorus2On = false;
+  double mChorusRateHz[2] = {0.5, 0.83};
+  double mChorusUp[2] = {1.0, 0.0};
+  double mChorusDelayMs[2] = {7.0, 7.0};
+  double mChorusMix = 0.;
+  Distortion mDistortion;
   double mTempo = 120.;
-  SilentReverb mReverb;
-  SilentMidiSynth mSynth;
+  double mLfo1SyncDivision = 120.;
+  double mLfo1RateHz = 2.;
+  double mLfo2SyncDivision = 120.;
+  double mLfo2RateHz = 2.;
+  Delay mDelay;
+  DelayPingPong mDelayPingPong;
+  double mDelaySyncDivision = 120.;
+  double mDelayTimeMs = 0.;
+  double mDelayFeedback = 0.;
+  double mDelayMonoMix = 0.;
+  double mDelayWidth = 0.;
+  double mDelayMix = 0.;
+  Reverb mReverb;
+  VintageConverter::OnePole mDacLowpassL;
+  VintageConverter::OnePole mDacLowpassR;
+  VintageConverter::SampleHold DownsampleL;
+  VintageConverter::SampleHold DownsampleR;
+  iplug::MidiSynth mSynth;
+  WDL_TypedBuf<double> mModulationsData;
+  WDL_PtrList<double> mModulations;
+  iplug::LogParamSmooth<double, kNumSmoothedParams> mParamSmoother;
+  double mParamsToSmooth[kNumSmoothedParams] = {};
+
+  // Integer rate of the latest reset of any engine in the process (0 before).
+  static inline std::atomic<int> mSamplerate{0};
+
+  // Settings kept in their own units so that a rate change can convert them
+  // again, and the values the chorus depth and the free delay time need.
+  double mChorusDepthPercent = -1.; // not set yet: units keep their built depth
+  double mDelayFreeMs = 0.;
+  double mLfoDelayMs[2] = {0., 0.};
+  double mGlideTimeMs = 0.;
 
 private:
-  int mNumVoices = 0;
-  double mSampleRate = 44100.;
+  void ApplyParam(int paramIdx, double value);
+  bool ApplyCommand(const EngineCommand& command);
+  void ApplyTempo(double bpm);
+  void BuildChorusUnits(int rate);
+  void ApplyChorusDepth();
+  void ApplyGlideTime();
+  void ApplyLfoDelay(int lfo);
+  void RescaleEnvelopes(float newRate);
+  void RefreshRouting();
+  void RenderSection(T** outputs, int nOutputs, int start, int nFrames, bool lastSection);
+  bool NeedsModelLock(int paramIdx) const;
+  void UpdateLfo(int lfo, bool sync);
+  static int ToInt(double v);
+
+  std::vector<Voice*> mVoices; // owned
+  EngineCommandQueue mCommands{kCommandQueueCapacity};
+  std::atomic<bool> mHasBeenReset{false};
+  double mSampleRate = 0.;
   int mBlockSize = 0;
+  int mChorusBuiltRate = 0;
+  Routing mRouting;
+  EnvelopeSnapshot mEnvelopeSnapshots[kNumEnvelopes];
+  uint64_t mBlockCounter = 0;
+  uint64_t mSnapshotBlock = ~0ull;
+  const WaveTableSet* mTableSet = nullptr;
+  std::vector<double> mScratchChannel; // voices' second channel when the host gives one
+  FastRandom mRandom;
 };
+
+#include "NorvoVoice.h"
+#include "NorvoDSPImpl.h"
+#include "NorvoDSPSetParam.h"
+
+extern template class NorvoDSP<double>;

@@ -301,7 +301,8 @@ void MidiSynth::HandleMsg(const IMidiMsg& msg)
   }
 }
 
-bool MidiSynth::ProcessBlock(sample** inputs, sample** outputs, int nInputs, int nOutputs, int nFrames)
+bool MidiSynth::ProcessBlockSection(sample** inputs, sample** outputs, int nInputs, int nOutputs, int nFrames,
+                                    int firstFrame, bool lastSection)
 {
   if (nFrames <= 0)
     return false;
@@ -312,11 +313,11 @@ bool MidiSynth::ProcessBlock(sample** inputs, sample** outputs, int nInputs, int
   {
     const int len = std::min(mChunkSize, nFrames - start);
     const int end = start + len;
-    const bool lastChunk = (end >= nFrames);
+    const bool drainAll = lastSection && (end >= nFrames);
     while (mQueueCount > 0)
     {
       const IMidiMsg& msg = mQueue[mQueueHead];
-      if (!lastChunk && msg.mOffset > end)
+      if (!drainAll && msg.mOffset > firstFrame + end)
         break;
       HandleMsg(msg);
       ++mQueueHead;
@@ -332,7 +333,8 @@ bool MidiSynth::ProcessBlock(sample** inputs, sample** outputs, int nInputs, int
       }
     }
   }
-  mQueueHead = 0; // the last chunk drained the queue
+  if (mQueueCount == 0)
+    mQueueHead = 0;
   mSampleTime += nFrames;
   return rendered;
 }

@@ -82,7 +82,18 @@ public:
   // Renders nFrames: drains the queue chunk by chunk and calls
   // ProcessSamplesAccumulating on every busy voice, in voice order. Returns
   // true when any voice was rendered.
-  bool ProcessBlock(sample** inputs, sample** outputs, int nInputs, int nOutputs, int nFrames);
+  bool ProcessBlock(sample** inputs, sample** outputs, int nInputs, int nOutputs, int nFrames)
+  {
+    return ProcessBlockSection(inputs, outputs, nInputs, nOutputs, nFrames, 0, true);
+  }
+
+  // Renders one section of a longer block: frames [firstFrame, firstFrame +
+  // nFrames) of the block, with inputs and outputs pointing at the section's
+  // first frame. Message offsets count from the block's start; the grid of
+  // chunks starts at the section. Messages due after the section wait for a
+  // later one, except in the last section, which drains the queue.
+  bool ProcessBlockSection(sample** inputs, sample** outputs, int nInputs, int nOutputs, int nFrames,
+                           int firstFrame, bool lastSection);
 
   // Calls f(SynthVoice&) for every voice, in order, on the calling thread.
   template <typename F>

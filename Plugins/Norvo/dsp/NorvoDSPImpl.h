@@ -1,0 +1,433 @@
+#pragma once
+
+// NorvoDSP: construction, reset, tempo, block processing and the effect
+// chain. Included by NorvoDSP.h.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define NORVO_HAS_MXCSR 1
+#endif
+
+#include "Lfo.h"
+#include "SimpleOsc.h"
+
+namespace norvo_detail
+{
+// Flush-to-zero and denormals-are-zero for a scope, restoring the caller's mode.
+class ScopedFlushDenormals
+{
+public:
+  ScopedFlushDenormals()
+  {
+#ifdef NORVO_HAS_MXCSR
+    mSaved = _mm_getcsr();
+    _mm_setcsr(mSaved | 0x8040u);
+#endif
+  }
+  ~ScopedFlushDenormals()
+  {
+#ifdef NORVO_HAS_MXCSR
+    _mm_setcsr(mSaved);
+#endif
+  }
+  ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
+  ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+
+private:
+  unsigned int mSaved = 0;
+};
+} // namespace norvo_detail
+
+template <typename T>
+NorvoDSP<T>::NorvoDSP(int nVoices, GlobalParams* globalParams)
+  : mGlobalParams(globalParams)
+  , mSynth(iplug::VoiceAllocator::kPolyModePoly, kChunkSize)
+  , mRandom(FastRandom::NewSeed())
+{
+  mDacLowpassL.mSampleRate = mDacLowpassR.mSampleRate = 44100.;
+  nVoices = std::clamp(nVoices, 0, iplug::VoiceAllocator::kMaxVoices);
+  mVoices.reserve(static_cast<size_t>(nVoices));
+  for (int i = 0; i < nVoices; ++i)
+  {
+    mVoices.push_back(new Voice(this, i));
+    mSynth.AddVoice(mVoices.back(), 0);
+  }
+  mSynth.SetPitchBendRange(24);
+  BuildChorusUnits(mSamplerate.load());
+  RefreshRouting();
+}
+
+template <typename T>
+NorvoDSP<T>::~NorvoDSP()
+{
+  mChorus1.reset();
+  mChorus2.reset();
+  for (Voice* v : mVoices)
+    delete v;
+  mVoices.clear();
+}
+
+template <typename T>
+int NorvoDSP<T>::ToInt(double v)
+{
+  if (!(v == v))
+    return 0;
+  return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+template <typename T>
+void NorvoDSP<T>::BuildChorusUnits(int rate)
+{
+  mChorus1 = std::make_unique<Chorus>(mChorusRateHz[0], mChorusUp[0], mChorusDelayMs[0], rate);
+  mChorus2 = std::make_unique<Chorus>(mChorusRateHz[1], mChorusUp[1], mChorusDelayMs[1], rate);
+  mChorusBuiltRate = rate;
+  ApplyChorusDepth();
+}
+
+template <typename T>
+void NorvoDSP<T>::ApplyChorusDepth()
+{
+  if (mChorusDepthPercent < 0.)
+    return;
+  const double center = mChorusDepthPercent * 0.01 * 0.9 + 0.1;
+  mChorus1->SetDepth(center, center - 0.1);
+  mChorus2->SetDepth(center, center - 0.1);
+}
+
+template <typename T>
+void NorvoDSP<T>::RefreshRouting()
+{
+  GlobalParams& gp = *mGlobalParams;
+  std::unique_lock<std::recursive_mutex> lock(gp.mMutex, std::try_to_lock);
+  if (!lock.owns_lock())
+    return; // a main-thread change is under way: keep the copy of last time
+  for (int source = 0; source < kNumOperators; ++source)
+    for (int target = 0; target < kNumOperators; ++target)
+      mRouting.mDepth[source][target] = gp.mFmRouting[4 * source + target][GlobalParams::kRoutingDepthIdx];
+  const int row = gp.GetAlgorithmRow();
+  for (int k = 0; k < kNumOperators; ++k)
+  {
+    mRouting.mGain[k] = gp.mOpOutput[k].mGain;
+    mRouting.mCarrier[k] = gp.mAlgorithmCarriers[row][k];
+  }
+}
+
+template <typename T>
+const EnvelopeSnapshot* NorvoDSP<T>::NoteStartEnvelopes()
+{
+  if (mSnapshotBlock != mBlockCounter)
+  {
+    GlobalParams& gp = *mGlobalParams;
+    std::unique_lock<std::recursive_mutex> lock(gp.mMutex, std::try_to_lock);
+    if (lock.owns_lock())
+    {
+      for (int e = 0; e < kNumEnvelopes; ++e)
+        mEnvelopeSnapshots[e].CopyFrom(*gp.GetEnvelope(e));
+      mSnapshotBlock = mBlockCounter;
+    }
+  }
+  return mEnvelopeSnapshots;
+}
+
+template <typename T>
+void NorvoDSP<T>::RescaleEnvelopes(float newRate)
+{
+  GlobalParams& gp = *mGlobalParams;
+  std::lock_guard<std::recursive_mutex> lock(gp.mMutex);
+  for (int e = 0; e < kNumEnvelopes; ++e)
+  {
+    EnvelopeParameter& env = *gp.GetEnvelope(e);
+    const float oldRate = env.mSampleRate;
+    if (oldRate > 0.f && std::isfinite(oldRate) && oldRate != newRate)
+    {
+      const double factor = static_cast<double>(newRate) / static_cast<double>(oldRate);
+      for (int i = 0; i < env.NumStages(); ++i)
+      {
+        EnvelopeStageParameter* stage = env.GetStage(i);
+        const double length = std::round(static_cast<double>(stage->mLength) * factor);
+        stage->SetLength(static_cast<int>(std::clamp(length, 1., 1e9)));
+      }
+    }
+    env.SetSampleRate(newRate);
+  }
+}
+
+template <typename T>
+void NorvoDSP<T>::Reset(double sampleRate, int blockSize)
+{
+  if (!(sampleRate > 0.) || !std::isfinite(sampleRate))
+    sampleRate = 44100.;
+  sampleRate = std::min(sampleRate, 1e7);
+  blockSize = std::clamp(blockSize, 1, 1 << 20);
+
+  // Whatever was queued belongs to the sound that this reset continues.
+  ApplyPendingChanges();
+
+  // Shared rate values and, on a new integer rate, the operator tables.
+  WaveTableOsc::SetSampleRate(sampleRate);
+  SimpleOsc::SetSampleRate(sampleRate);
+
+  mDacLowpassL.SetSampleRate(sampleRate);
+  mDacLowpassR.SetSampleRate(sampleRate);
+
+  const int r = static_cast<int>(sampleRate);
+  mSamplerate.store(r);
+  // Units built for another rate (or before any reset) are rebuilt; another
+  // engine may already have moved the shared rate.
+  if (r != mChorusBuiltRate)
+    BuildChorusUnits(r);
+
+  mSynth.SetSampleRateAndBlockSize(sampleRate, blockSize);
+  mSynth.Reset();
+
+  GlobalParams& gp = *mGlobalParams;
+  gp.mSampleRate = static_cast<float>(sampleRate);
+  for (OpParams& op : gp.mOp)
+    op.mTableSizeDivSampleRate = 8192.f / static_cast<float>(sampleRate);
+  RescaleEnvelopes(static_cast<float>(sampleRate));
+
+  mSampleRate = sampleRate;
+  mDelay.SetSampleRate(r);
+  mDelayPingPong.SetSampleRate(r);
+  mReverb.SetSampleRate(r);
+  DownsampleL = VintageConverter::SampleHold();
+  DownsampleR = VintageConverter::SampleHold();
+
+  mModulationsData.Resize(blockSize * kNumSmoothedParams);
+  std::fill(mModulationsData.Get(), mModulationsData.Get() + blockSize * kNumSmoothedParams, 0.);
+  mModulations.Empty(false);
+  for (int c = 0; c < kNumSmoothedParams; ++c)
+    mModulations.Add(mModulationsData.Get() + c * blockSize);
+  mScratchChannel.assign(static_cast<size_t>(blockSize), 0.);
+
+  mBlockSize = blockSize;
+  mHasBeenReset.store(true);
+
+  // Everything derived from the rate, from the values in their own units.
+  SetDelayTime();
+  UpdateLfo1(gp.mLfo[0].mSync);
+  UpdateLfo2(gp.mLfo[1].mSync);
+  ApplyLfoDelay(0);
+  ApplyLfoDelay(1);
+  ApplyGlideTime();
+  RefreshRouting();
+}
+
+template <typename T>
+void NorvoDSP<T>::SetTempo(double bpm)
+{
+  if (!(bpm > 0.) || !std::isfinite(bpm))
+    return;
+  if (!mHasBeenReset.load(std::memory_order_acquire))
+  {
+    ApplyTempo(bpm);
+    return;
+  }
+  EngineCommand c;
+  c.mType = EngineCommand::kTempo;
+  c.mValue = bpm;
+  mCommands.Push(c);
+}
+
+template <typename T>
+void NorvoDSP<T>::ApplyTempo(double bpm)
+{
+  if (bpm == mTempo)
+    return;
+  mTempo = bpm;
+  if (mGlobalParams->mDelaySync)
+    SetDelayTime();
+  if (mGlobalParams->mLfo[0].mSync)
+    UpdateLfo1(true);
+  if (mGlobalParams->mLfo[1].mSync)
+    UpdateLfo2(true);
+}
+
+template <typename T>
+void NorvoDSP<T>::UpdateLfo(int lfo, bool sync)
+{
+  LfoParams& p = mGlobalParams->mLfo[lfo];
+  const double division = lfo == 0 ? mLfo1SyncDivision : mLfo2SyncDivision;
+  const double freeRate = lfo == 0 ? mLfo1RateHz : mLfo2RateHz;
+  p.mRate = sync ? Lfo::TempoRate(division, mTempo, p.mRate) : freeRate;
+  for (Voice* v : mVoices)
+  {
+    ModMatrix<float>& mm = v->GetModMatrix();
+    (lfo == 0 ? mm.mLfo1 : mm.mLfo2).UpdateRate();
+  }
+}
+
+template <typename T>
+void NorvoDSP<T>::UpdateLfo1(bool sync)
+{
+  UpdateLfo(0, sync);
+}
+
+template <typename T>
+void NorvoDSP<T>::UpdateLfo2(bool sync)
+{
+  UpdateLfo(1, sync);
+}
+
+template <typename T>
+void NorvoDSP<T>::SetDelayTime()
+{
+  if (mGlobalParams->mDelaySync)
+  {
+    const double s = Delay::GetQNScalar(ToInt(mDelaySyncDivision));
+    // A division outside the table keeps the time it had.
+    if (s > 0. && mTempo > 0.)
+      mDelayTimeMs = 60000. / (s * mTempo);
+  }
+  else
+    mDelayTimeMs = mDelayFreeMs;
+  mDelay.SetDelay(mDelayTimeMs);
+  mDelayPingPong.SetDelay(mDelayTimeMs);
+}
+
+template <typename T>
+void NorvoDSP<T>::ApplyGlideTime()
+{
+  for (Voice* v : mVoices)
+    v->SetGlideTime(mGlideTimeMs);
+}
+
+template <typename T>
+void NorvoDSP<T>::ApplyLfoDelay(int lfo)
+{
+  const double samples = mSampleRate * 0.001 * mLfoDelayMs[lfo];
+  mGlobalParams->mLfo[lfo].mDelaySamples = ToInt(std::max(0., samples));
+}
+
+template <typename T>
+bool NorvoDSP<T>::ApplyPendingChanges()
+{
+  EngineCommand c;
+  while (mCommands.Peek(c))
+  {
+    if (!ApplyCommand(c))
+      return false;
+    mCommands.Pop();
+  }
+  return true;
+}
+
+template <typename T>
+bool NorvoDSP<T>::ApplyCommand(const EngineCommand& command)
+{
+  if (command.mType == EngineCommand::kTempo)
+  {
+    ApplyTempo(command.mValue);
+    return true;
+  }
+  if (!NeedsModelLock(command.mIndex))
+  {
+    ApplyParam(command.mIndex, command.mValue);
+    return true;
+  }
+  std::unique_lock<std::recursive_mutex> lock(mGlobalParams->mMutex, std::try_to_lock);
+  if (!lock.owns_lock())
+    return false;
+  ApplyParam(command.mIndex, command.mValue);
+  return true;
+}
+
+template <typename T>
+void NorvoDSP<T>::ProcessBlock(T** /*inputs*/, T** outputs, int nOutputs, int nFrames, double /*qnPos*/,
+                               bool /*transportIsRunning*/, double /*tempo*/)
+{
+  if (!outputs || nOutputs < 1 || nFrames <= 0)
+    return;
+  for (int c = 0; c < nOutputs; ++c)
+  {
+    if (outputs[c])
+      std::memset(outputs[c], 0, sizeof(T) * static_cast<size_t>(nFrames));
+  }
+  if (!outputs[0] || mBlockSize <= 0)
+    return; // not reset yet: silence
+
+  norvo_detail::ScopedFlushDenormals flush;
+  ++mBlockCounter;
+  ApplyPendingChanges();
+  RefreshRouting();
+  WaveTablePin pin;
+  mTableSet = pin.Get();
+
+  for (int start = 0; start < nFrames; start += mBlockSize)
+  {
+    const int len = std::min(mBlockSize, nFrames - start);
+    RenderSection(outputs, nOutputs, start, len, start + len >= nFrames);
+  }
+  mTableSet = nullptr;
+}
+
+template <typename T>
+void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrames, bool lastSection)
+{
+  double* left = outputs[0] + start;
+  double* right = (nOutputs > 1 && outputs[1]) ? outputs[1] + start : mScratchChannel.data();
+  if (right == mScratchChannel.data())
+    std::fill(mScratchChannel.begin(), mScratchChannel.begin() + nFrames, 0.);
+
+  double** channels = const_cast<double**>(mModulations.GetList());
+  mParamSmoother.ProcessBlock(mParamsToSmooth, channels, nFrames);
+
+  double* voiceOut[2] = {left, right};
+  mSynth.ProcessBlockSection(channels, voiceOut, kNumSmoothedParams, 2, nFrames, start, lastSection);
+
+  GlobalParams& gp = *mGlobalParams;
+  const double* gain = channels[kSmoothGain];
+  const bool chorus1 = mChorus1On, chorus2 = mChorus2On;
+  const double chorusMix = mChorusMix;
+  const Distortion dist = mDistortion;
+  const bool distActive = !(dist.mWet == 0. && dist.mDry == 1.);
+  const double width = mDelayWidth, monoMix = mDelayMonoMix;
+  const bool reverbOn = gp.mReverbOn;
+  const bool dacOn = gp.mVintageDAC;
+
+  for (int i = 0; i < nFrames; ++i)
+  {
+    double x = left[i];
+
+    if (chorus1 || chorus2)
+    {
+      double wet = 0.;
+      if (chorus1)
+        wet += mChorus1->process(&x);
+      if (chorus2)
+        wet += mChorus2->process(&x);
+      x = x + wet * chorusMix;
+    }
+
+    if (distActive)
+      x = dist.Process(x);
+
+    // The lines run at every mix: what they hold shows when the mix comes up.
+    double mono = 0., pingL = 0., pingR = 0.;
+    mDelay.Process(&x, &mono);
+    mDelayPingPong.Process(&x, &x, &pingL, &pingR);
+    double L = pingL * width + mono * monoMix;
+    double R = pingR * width + mono * monoMix;
+
+    if (reverbOn)
+    {
+      const double inL = L, inR = R;
+      mReverb.Process(&inL, &inR, &L, &R);
+    }
+
+    if (dacOn)
+    {
+      L = mDacLowpassL.Process(VintageConverter::SoftLimit(VintageConverter::Quantise12(DownsampleL.Process(L))));
+      R = mDacLowpassR.Process(VintageConverter::SoftLimit(VintageConverter::Quantise12(DownsampleR.Process(R))));
+    }
+
+    const double g = gain[i];
+    left[i] = L * g;
+    right[i] = R * g;
+  }
+}

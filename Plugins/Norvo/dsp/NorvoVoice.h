@@ -1,0 +1,318 @@
+#pragma once
+
+// One voice of the engine: four FM operators (wave-table oscillators with
+// their envelopes) connected by the current algorithm, a filter, and a
+// modulation matrix with two envelopes and two LFOs. Mono output, added to
+// output channels 0 and 1. Included by NorvoDSP.h.
+//
+// Single precision inside; per chunk of at most 32 samples everything but the
+// operator envelopes and the smoothed levels is computed once.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ModMatrix.h"
+#include "MultistageEnvelope.h"
+#include "SynthVoice.h"
+#include "VoiceFilter.h"
+#include "WDL_String.h"
+#include "WaveTableOsc.h"
+
+template <typename T>
+class NorvoDSP<T>::Voice : public iplug::SynthVoice
+{
+public:
+  Voice(NorvoDSP<T>* owner, int index)
+    : mOwner(owner)
+    , mVoiceIndex(index)
+  {
+    GlobalParams* gp = owner->mGlobalParams;
+    for (int k = 0; k < kNumOperators; ++k)
+    {
+      mOps[k].mParams = &gp->mOp[k];
+      WDL_String name;
+      name.SetFormatted(32, "Op EG %i", k);
+      mOpEnv[k] = std::make_unique<MultistageEnvelope<float>>(name.Get(), false);
+    }
+    mModMatrix = std::make_unique<ModMatrix<float>>(gp);
+    mFilter.SetType(kFilterLP6);
+  }
+
+  ~Voice() override = default;
+
+  bool GetBusy() const override
+  {
+    if (!mOpEnv[0]->IsIdle())
+      return true;
+    const bool* carriers = mOwner->mGlobalParams->mAlgorithmCarriers[mOwner->mGlobalParams->GetAlgorithmRow()];
+    for (int k = 1; k < kNumOperators; ++k)
+    {
+      if (carriers[k] && !mOpEnv[k]->IsIdle())
+        return true;
+    }
+    return false;
+  }
+
+  void Trigger(double velocity, bool /*retrigger*/) override
+  {
+    GlobalParams& gp = *mOwner->mGlobalParams;
+    const float v = static_cast<float>(velocity);
+    float gain[kNumOperators];
+    for (int k = 0; k < kNumOperators; ++k)
+    {
+      const float sense = gp.mOp[k].mVelSense;
+      gain[k] = std::pow(std::max(0.f, sense * v + (1.f - sense)), 0.8f);
+    }
+
+    const int note = GetKey() + gp.mTranspose;
+    // Velocity > Frequency raises each operator by whole semitones; the note
+    // itself is carried by the glide value, so the operator offsets hold only
+    // the shift (and the drift added below).
+    const int baseNote = std::clamp(note, 0, 127);
+    for (int k = 0; k < kNumOperators; ++k)
+    {
+      const double shifted = velocity * static_cast<double>(gp.mOp[k].mVelToFreq) + note;
+      const int n = std::clamp(static_cast<int>(std::clamp(shifted, -1e6, 1e6)), 0, 127);
+      mOpNoteOffset[k] = static_cast<float>(n - 69);
+      mOpOctave[k] = static_cast<float>(baseNote - 69) / 12.f;
+    }
+
+    const int prev = mOwner->mLastNote;
+    mOwner->mLastNote = note;
+    float r = mOwner->NextDrift();
+    const float drift = gp.mPitchDrift;
+
+    if (!gp.mMonophonic)
+    {
+      StartGlide(prev, note);
+      for (float& offset : mOpNoteOffset)
+        offset += r * drift;
+      StartEnvelopes(gain);
+      NoteStartResets();
+      return;
+    }
+
+    if (mVoiceIndex == 0)
+    {
+      const int s = mOwner->mMonoVoiceCounter;
+      mOwner->mMonoVoiceCounter = (s + 1) % kMonoVoices;
+      gp.mMonoVoice = s;
+      gp.mMonoPrevNote = prev;
+      gp.mMonoDrift = r;
+    }
+    else
+      r = gp.mMonoDrift;
+
+    const bool sounding = (mVoiceIndex == gp.mMonoVoice);
+    if (sounding)
+      StartEnvelopes(gain);
+    else
+      Release();
+    for (float& offset : mOpNoteOffset)
+      offset += r * drift;
+    StartGlide(gp.mMonoPrevNote, note);
+    if (sounding)
+      NoteStartResets();
+  }
+
+  void Release() override
+  {
+    for (auto& env : mOpEnv)
+      env->Release();
+    mModMatrix->mModEnv1.Release();
+    mModMatrix->mModEnv2.Release();
+  }
+
+  void ProcessSamplesAccumulating(iplug::sample** inputs, iplug::sample** outputs, int /*nInputs*/,
+                                  int /*nOutputs*/, int startIdx, int nFrames) override
+  {
+    GlobalParams& gp = *mOwner->mGlobalParams;
+    const Routing& routing = mOwner->GetRouting();
+    ModMatrix<float>& mm = *mModMatrix;
+
+    // Glide: one value per chunk, the one at its end.
+    float g;
+    if (mGlideCounter < mGlideSamples)
+    {
+      g = mGlideStart + static_cast<float>(std::min(mGlideCounter + nFrames, mGlideSamples)) * mGlideStep;
+      mGlideCounter += nFrames + 1;
+    }
+    else
+    {
+      g = mGlideTarget;
+      // Bounded so that a long note never overflows the counter.
+      mGlideCounter = std::min(mGlideCounter + nFrames, 1 << 30);
+    }
+
+    float b = static_cast<float>(GetPitchBend()) * mOwner->mPitchBendScale;
+    if (!(std::fabs(b) <= static_cast<float>(kMaxBendSemitones)))
+      b = std::isnan(b) ? 0.f : std::copysign(static_cast<float>(kMaxBendSemitones), b);
+    const float pressure = static_cast<float>(GetPressure());
+    const float timbre = static_cast<float>(GetTimbre());
+
+    // Modulation, stepped once here for the chunk's first sample.
+    mm.mSources[0] = mm.mModEnv1.FastProcess();
+    mm.mSources[1] = mm.mModEnv2.FastProcess();
+    mm.mSources[2] = mm.mLfo1.GetOutput();
+    mm.mSources[3] = mm.mLfo2.GetOutput();
+    mm.mSources[4] = mOwner->mModWheel;
+    mm.mSources[5] = mOwner->mAftertouch;
+    mm.mSources[6] = pressure;
+    mm.mSources[7] = timbre;
+    mm.ProcessTargets();
+    const float* targets = mm.mTargets;
+
+    const WaveTableSet* set = mOwner->GetTableSet();
+    float phaseOffset[kNumOperators];
+    float levelMod[kNumOperators];
+    for (int k = 0; k < kNumOperators; ++k)
+    {
+      OpParams& op = gp.mOp[k];
+      const float semis = mOpNoteOffset[k] + b + targets[kTargetOpAPitch + k] + targets[kTargetGlobalPitch];
+      float hz = 440.f * std::exp2(semis / 12.f + g - mOpOctave[k]);
+      if (!std::isfinite(hz))
+        hz = 0.f;
+      const float inc = (op.mRatio * hz + op.mOffset) * op.mTableSizeDivSampleRate;
+      mOps[k].Prepare(set, op.mWaveTableIdx, hz, inc);
+      phaseOffset[k] = op.mPhase + mm.mPhaseTargets[k];
+      levelMod[k] = targets[kTargetOpALevel + k];
+    }
+
+    mFilter.UpdateCoefficients(gp.mFilterType, gp.mFilterCutoff, targets[kTargetCutoff],
+                               targets[kTargetResonance]);
+
+    const float S = targets[kTargetFMAmount] + static_cast<float>(gp.mFMAmount);
+    const float rBA = routing.mDepth[1][0] * S, rCA = routing.mDepth[2][0] * S, rDA = routing.mDepth[3][0] * S;
+    const float rCB = routing.mDepth[2][1] * S, rDB = routing.mDepth[3][1] * S;
+    const float rDC = routing.mDepth[3][2] * S;
+    const float rDD =
+      routing.mDepth[3][3] * (static_cast<float>(gp.mFeedback) + targets[kTargetOpDFeedback]) * S;
+    const float gA = routing.mGain[0], gB = routing.mGain[1], gC = routing.mGain[2], gD = routing.mGain[3];
+    const float voiceGain = static_cast<float>(GetGain());
+
+    const double* levelA = inputs[kSmoothOpALevel] + startIdx;
+    const double* levelB = inputs[kSmoothOpBLevel] + startIdx;
+    const double* levelC = inputs[kSmoothOpCLevel] + startIdx;
+    const double* levelD = inputs[kSmoothOpDLevel] + startIdx;
+    double* out0 = outputs[0] + startIdx;
+    double* out1 = outputs[1] + startIdx;
+
+    WaveTableOsc& oA = mOps[0];
+    WaveTableOsc& oB = mOps[1];
+    WaveTableOsc& oC = mOps[2];
+    WaveTableOsc& oD = mOps[3];
+    MultistageEnvelope<float>& eA = *mOpEnv[0];
+    MultistageEnvelope<float>& eB = *mOpEnv[1];
+    MultistageEnvelope<float>& eC = *mOpEnv[2];
+    MultistageEnvelope<float>& eD = *mOpEnv[3];
+
+    for (int s = 0; s < nFrames; ++s)
+    {
+      if (s > 0)
+      {
+        mm.mModEnv1.FastProcess();
+        mm.mModEnv2.FastProcess();
+        mm.mLfo1.GetOutput();
+        mm.mLfo2.GetOutput();
+      }
+
+      const float wA = oA.Process(oA.mModInput + phaseOffset[0]);
+      const float outA = std::clamp(wA * (eA.FastProcess() * static_cast<float>(levelA[s]) + levelMod[0]), -1.f, 1.f);
+      const float wB = oB.Process(oB.mModInput + phaseOffset[1]);
+      const float outB = std::clamp(wB * (eB.FastProcess() * static_cast<float>(levelB[s]) + levelMod[1]), -1.f, 1.f);
+      const float wC = oC.Process(oC.mModInput + phaseOffset[2]);
+      const float outC = std::clamp(wC * (eC.FastProcess() * static_cast<float>(levelC[s]) + levelMod[2]), -1.f, 1.f);
+      const float wD = oD.Process(oD.mModInput + phaseOffset[3]);
+      const float outD = std::clamp(wD * (eD.FastProcess() * static_cast<float>(levelD[s]) + levelMod[3]), -1.f, 1.f);
+
+      oA.mModInput = rBA * outB + rCA * outC + rDA * outD;
+      oB.mModInput = rCB * outC + rDB * outD;
+      oC.mModInput = rDC * outD;
+      oD.mModInput = rDD * outD;
+
+      const float mix = voiceGain * (((outA * gA + outB * gB) + outC * gC) + outD * gD);
+      const double y = mFilter.Process(mix);
+      out0[s] += y;
+      out1[s] += y;
+    }
+  }
+
+  void SetSampleRateAndBlockSize(double sampleRate, int /*blockSize*/) override
+  {
+    mSampleRate = static_cast<float>(sampleRate);
+    mFilter.SetSampleRate(sampleRate);
+    mModMatrix->mModEnv1.mSkipShortFirstStage = true;
+    mModMatrix->mModEnv2.mSkipShortFirstStage = true;
+  }
+
+  void SetProgramNumber(int) override {}
+  void SetControl(int, float) override {}
+
+  // Setter's per-voice operations ---------------------------------------------
+
+  // Glide length from a time in ms (truncated to whole ms) at this voice's rate;
+  // a glide in progress continues at the new speed.
+  void SetGlideTime(double ms)
+  {
+    const double wholeMs = std::trunc(std::clamp(static_cast<double>(static_cast<float>(ms)), 0., 1e6));
+    mGlideSamples = static_cast<int>(std::min(static_cast<double>(mSampleRate) * wholeMs * 0.001, 1e9));
+    mGlideStep = mGlideSamples != 0 ? (mGlideTarget - mGlideStart) / static_cast<float>(mGlideSamples) : 0.f;
+  }
+
+  VoiceFilter& GetFilter() { return mFilter; }
+  ModMatrix<float>& GetModMatrix() { return *mModMatrix; }
+  MultistageEnvelope<float>& GetOpEnvelope(int k) { return *mOpEnv[k]; }
+  WaveTableOsc& GetOperator(int k) { return mOps[k]; }
+  int GetVoiceIndex() const { return mVoiceIndex; }
+  float GetSampleRate() const { return mSampleRate; }
+  int GetGlideSamples() const { return mGlideSamples; }
+  int GetGlideCounter() const { return mGlideCounter; }
+  float GetGlideStart() const { return mGlideStart; }
+  float GetGlideTarget() const { return mGlideTarget; }
+  float GetOpNoteOffset(int k) const { return mOpNoteOffset[k]; }
+
+private:
+  static constexpr int kMonoVoices = 16;
+
+  void StartGlide(int fromNote, int toNote)
+  {
+    mGlideStart = static_cast<float>(fromNote - 69) / 12.f;
+    mGlideTarget = static_cast<float>(toNote - 69) / 12.f;
+    mGlideStep = mGlideSamples != 0 ? (mGlideTarget - mGlideStart) / static_cast<float>(mGlideSamples) : 0.f;
+    mGlideCounter = 0;
+  }
+
+  void StartEnvelopes(const float* gain)
+  {
+    const EnvelopeSnapshot* env = mOwner->NoteStartEnvelopes();
+    for (int k = 0; k < kNumOperators; ++k)
+      mOpEnv[k]->Start(env[kEnvelopeOpA + k].Get(), gain[k], 1.f);
+    mModMatrix->mModEnv1.Start(env[kEnvelopeMod1].Get(), 1.f, 1.f);
+    mModMatrix->mModEnv2.Start(env[kEnvelopeMod2].Get(), 1.f, 1.f);
+  }
+
+  void NoteStartResets()
+  {
+    for (WaveTableOsc& op : mOps)
+      op.ResetPhase();
+    mModMatrix->mLfo1.NoteStart();
+    mModMatrix->mLfo2.NoteStart();
+    mFilter.Reset();
+  }
+
+  WaveTableOsc mOps[kNumOperators];
+  std::unique_ptr<MultistageEnvelope<float>> mOpEnv[kNumOperators];
+  VoiceFilter mFilter;
+  std::unique_ptr<ModMatrix<float>> mModMatrix;
+  float mSampleRate = 0.f;
+  int mGlideSamples = 0;
+  float mGlideStart = 0.f;
+  float mGlideTarget = 0.f;
+  int mGlideCounter = 0;
+  float mGlideStep = 0.f;
+  NorvoDSP<T>* mOwner;
+  float mOpNoteOffset[kNumOperators] = {};
+  float mOpOctave[kNumOperators] = {};
+  int mVoiceIndex;
+};

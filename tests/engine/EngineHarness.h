@@ -1,0 +1,240 @@
+#pragma once
+
+// Builds an engine the way the plug-in does (shared tables, model, every
+// parameter at its default), renders notes and measures the output.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "EnvelopeParameter.h"
+#include "GlobalParams.h"
+#include "IMidiMsg.h"
+#include "NorvoDSP.h"
+#include "Params.h"
+#include "PerlinOsc.h"
+#include "SimpleOsc.h"
+#include "WaveTableOsc.h"
+
+struct ParamRange
+{
+  double min, max, def;
+};
+
+// Ranges and defaults of the 101 parameters, in their own units.
+inline ParamRange GetParamRange(int idx)
+{
+  if (idx < kNumOperators * kParamsPerOperator)
+  {
+    static const ParamRange op[kParamsPerOperator] = {{0, 14, 0},    {0, 1, 0},    {0, 32, 1},  {0, 9999, 0},
+                                                      {0, 180, 0},   {-100, 100, 0}, {0, 100, 0}, {0, 100, 0}};
+    ParamRange r = op[idx % kParamsPerOperator];
+    if (idx == kParamOpALevel)
+      r.def = 100;
+    return r;
+  }
+  if (idx >= kParamMod1Source && idx <= kParamMod8Amount)
+  {
+    static const ParamRange mod[3] = {{0, 8, 0}, {0, 17, 0}, {-100, 100, 0}};
+    return mod[(idx - kParamMod1Source) % 3];
+  }
+  switch (idx)
+  {
+    case kParamAlgorithm: return {0, 15, 0};
+    case kParamFeedback: return {0, 100, 0};
+    case kParamFMAmount: return {0, 100, 100};
+    case kParamFilterType: return {0, 10, 0};
+    case kParamFilterCutoff: return {30, 20000, 20000};
+    case kParamFilterResonance: return {0, 100, 0};
+    case kParamFilterVelSense: return {0, 100, 0};
+    case kParamLfo1Waveform: case kParamLfo2Waveform: return {0, 5, 0};
+    case kParamLfo1RateHz: case kParamLfo2RateHz: return {0.01, 50, 0.25};
+    case kParamLfo1RateSync: return {0, 15, 10};
+    case kParamLfo2RateSync: return {0, 15, 7};
+    case kParamLfo1Sync: case kParamLfo2Sync: return {0, 1, 1};
+    case kParamLfo1Free: case kParamLfo2Free: return {0, 1, 0};
+    case kParamLfo1Delay: case kParamLfo2Delay: return {0, 5000, 0};
+    case kParamChorusStage1: case kParamChorusStage2: return {0, 1, 0};
+    case kParamChorusDepth: return {0, 100, 50};
+    case kParamChorusMix: return {0, 100, 0};
+    case kParamDistortionGain: return {0, 24, 0};
+    case kParamDistortionShape: return {0, 10, 0};
+    case kParamDistortionMaxVol: return {-40, 0, -40};
+    case kParamDistortionMix: return {0, 100, 0};
+    case kParamDelaySync: return {0, 1, 1};
+    case kParamDelayTimeMs: return {5, 2000, 200};
+    case kParamDelayTimeSync: return {0, 13, 5};
+    case kParamDelayFeedback: return {0, 100, 30};
+    case kParamDelayWidth: return {0, 100, 0};
+    case kParamDelayMix: return {0, 100, 0};
+    case kParamPitchBendRange: return {0, 12, 2};
+    case kParamGlideTime: return {0, 500, 0};
+    case kParamGain: return {-70, 24, 0};
+    case kParamMPE: return {0, 1, 0};
+    case kParamPitchDrift: return {0, 100, 0};
+    case kParamMonophonic: return {0, 1, 0};
+    case kParamVintageDAC: return {0, 1, 0};
+    case kParamReverbReflection: return {0, 100, 50};
+    case kParamReverbPredelay: return {0, 200, 0};
+    case kParamReverbHFDamping: return {0, 100, 30};
+    case kParamReverbMix: return {0, 100, 0};
+    case kParamTranspose: return {-24, 24, 0};
+    default: return {0, 0, 0};
+  }
+}
+
+// The process-wide tables, as a plug-in instance holds them.
+class SharedTables
+{
+public:
+  SharedTables()
+  {
+    WaveTableOsc::AcquireInstance();
+    SimpleOsc::mNumInstances.fetch_add(1);
+    SimpleOsc::InitWaveforms();
+    PerlinOsc::Init();
+    if (!EnvelopeStageParameter::mInit)
+    {
+      EnvelopeStageParameter::BuildCurveTables();
+      EnvelopeStageParameter::mInit = true;
+    }
+  }
+  ~SharedTables()
+  {
+    SimpleOsc::mNumInstances.fetch_sub(1);
+    WaveTableOsc::ReleaseInstance();
+  }
+};
+
+class EngineHarness
+{
+public:
+  explicit EngineHarness(double sampleRate = 48000., int blockSize = 512, bool reset = true)
+    : mSampleRate(sampleRate)
+    , mBlockSize(blockSize)
+  {
+    mParams = std::make_unique<GlobalParams>();
+    mDSP = std::make_unique<NorvoDSP<double>>(16, mParams.get());
+    for (int i = 0; i < kNumParams; ++i)
+      mDSP->SetParam(i, GetParamRange(i).def);
+    if (reset)
+      Reset(sampleRate, blockSize);
+  }
+
+  ~EngineHarness()
+  {
+    mDSP.reset();
+    mParams.reset();
+  }
+
+  void Reset(double sampleRate, int blockSize)
+  {
+    mSampleRate = sampleRate;
+    mBlockSize = blockSize;
+    mDSP->Reset(sampleRate, blockSize);
+    Render(2048); // let the smoothed gain and levels settle
+    Clear();
+  }
+
+  void Set(int idx, double value) { mDSP->SetParam(idx, value); }
+
+  void Midi(int status, int data1, int data2, int offset = 0)
+  {
+    mDSP->mSynth.AddMidiMsgToQueue(iplug::IMidiMsg(offset, static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+                                                   static_cast<uint8_t>(data2)));
+  }
+  void NoteOn(int key, int velocity = 127, int offset = 0, int channel = 0) { Midi(0x90 | channel, key, velocity, offset); }
+  void NoteOff(int key, int offset = 0, int channel = 0) { Midi(0x80 | channel, key, 0, offset); }
+  void Bend(int value14, int channel = 0) { Midi(0xE0 | channel, value14 & 0x7F, (value14 >> 7) & 0x7F); }
+  void CC(int cc, int value, int channel = 0) { Midi(0xB0 | channel, cc, value); }
+
+  // Renders n frames in blocks of the reset's block size, appended to L and R.
+  void Render(int n) { RenderBlocks(n, mBlockSize); }
+  void RenderBlocks(int n, int block)
+  {
+    std::vector<double> l(static_cast<size_t>(block)), r(static_cast<size_t>(block));
+    while (n > 0)
+    {
+      const int len = std::min(n, block);
+      double* out[2] = {l.data(), r.data()};
+      mDSP->ProcessBlock(nullptr, out, 2, len);
+      L.insert(L.end(), l.begin(), l.begin() + len);
+      R.insert(R.end(), r.begin(), r.begin() + len);
+      n -= len;
+    }
+  }
+  void Clear()
+  {
+    L.clear();
+    R.clear();
+  }
+
+  // An operator that holds its phase at the sine's peak: it outputs its
+  // envelope times its level, which makes timing and gain easy to read.
+  void MakeDcProbe(int op)
+  {
+    Set(kParamOpARatio + 8 * op, 0.);
+    Set(kParamOpAOffset + 8 * op, 0.);
+    mParams->mOp[op].mPhase = 2048.f; // a quarter cycle
+  }
+
+  // Replaces an envelope: stages of (start, end, length in samples at the
+  // harness's rate); sustain at sustainIndex, or none when it is -1.
+  void SetEnvelope(int envelope, const std::vector<std::array<double, 3>>& stages, int sustainIndex)
+  {
+    std::lock_guard<std::recursive_mutex> lock(mParams->mMutex);
+    EnvelopeParameter& env = *mParams->GetEnvelope(envelope);
+    env.InitStages(static_cast<int>(stages.size()));
+    for (size_t i = 0; i < stages.size(); ++i)
+    {
+      EnvelopeStageParameter* s = env.GetStage(static_cast<int>(i));
+      s->SetLevels(static_cast<float>(stages[i][0]), static_cast<float>(stages[i][1]));
+      s->SetLength(static_cast<int>(stages[i][2]));
+    }
+    env.mSustain = sustainIndex >= 0;
+    env.mSustainIndex = std::max(sustainIndex, 0);
+    env.mLoop = false;
+    env.SetSampleRate(static_cast<float>(mSampleRate));
+  }
+
+  double mSampleRate;
+  int mBlockSize;
+  SharedTables mTables;
+  std::unique_ptr<GlobalParams> mParams;
+  std::unique_ptr<NorvoDSP<double>> mDSP;
+  std::vector<double> L, R;
+};
+
+// Frequency from rising zero crossings (linear interpolation) in [from, to).
+inline double MeasureFrequency(const std::vector<double>& v, double sampleRate, int from, int to)
+{
+  double first = -1., last = -1.;
+  int count = 0;
+  for (int i = std::max(from, 1); i < to && i < static_cast<int>(v.size()); ++i)
+  {
+    const double a = v[static_cast<size_t>(i - 1)], b = v[static_cast<size_t>(i)];
+    if (a < 0. && b >= 0.)
+    {
+      const double t = (i - 1) + a / (a - b);
+      if (first < 0.)
+        first = t;
+      last = t;
+      ++count;
+    }
+  }
+  if (count < 2)
+    return 0.;
+  return (count - 1) * sampleRate / (last - first);
+}
+
+inline double Cents(double f, double reference) { return 1200. * std::log2(f / reference); }
+
+inline double Rms(const std::vector<double>& v, int from, int to)
+{
+  double e = 0.;
+  to = std::min(to, static_cast<int>(v.size()));
+  for (int i = from; i < to; ++i)
+    e += v[static_cast<size_t>(i)] * v[static_cast<size_t>(i)];
+  return to > from ? std::sqrt(e / (to - from)) : 0.;
+}
