@@ -335,7 +335,7 @@ private:
   struct LayerFrame
   {
     cairo_t* cr = nullptr;
-    std::shared_ptr<class CairoSurface> surface;
+    std::shared_ptr<CairoSurface> surface;
     IRECT bounds;
     IControl* pControl = nullptr;
   };
