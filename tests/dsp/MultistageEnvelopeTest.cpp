@@ -345,26 +345,6 @@ TEST_F(MultistageEnvelopeTest, BrokenInputNeverHangsOrCrashes)
   EXPECT_EQ(n, 64 * 3);
 }
 
-TEST_F(MultistageEnvelopeTest, RestartFromTheLastCopyPlaysTheUntouchedStages)
-{
-  // Loop and release rewrite the playing stages; a restart without the model
-  // must not inherit that.
-  const EnvelopeParameter e = MakeEnvelope({{0.f, 1.f, 100}, {1.f, 0.5f, 200}, {0.5f, 0.f, 300}}, true, 2, true);
-  Env env;
-  env.StartFromLastCopy(1.f); // nothing copied yet
-  EXPECT_TRUE(env.IsIdle());
-  env.Start(&e, 1.f);
-  std::vector<float> first;
-  for (int n = 0; n < 700; ++n)
-    first.push_back(env.FastProcess());
-  env.Release();
-  for (int n = 0; n < 50; ++n)
-    env.FastProcess();
-  env.StartFromLastCopy(1.f);
-  for (int n = 0; n < 700; ++n)
-    ASSERT_EQ(env.FastProcess(), first[n]) << n;
-}
-
 TEST_F(MultistageEnvelopeTest, StartAndReleaseAllocateNothing)
 {
   const EnvelopeParameter def;

@@ -48,42 +48,10 @@ public:
    *  A null or empty parameter leaves the envelope idle. Audio-thread safe. */
   void Start(const EnvelopeParameter* params, T gain, T /*rate*/ = T(1))
   {
-    StageCopy& c = mLastCopy;
-    if (!params || params->NumStages() < 1)
-    {
-      c.mNumStages = 0;
-    }
-    else
-    {
-      c.mNumStages = std::min(params->NumStages(), kMaxStages);
-      c.mSustain = params->mSustain;
-      c.mLoop = params->mLoop;
-      c.mSustainIndex = params->mSustainIndex;
-      c.mSampleRate = params->mSampleRate;
-      c.mRateFactor = params->mRateFactor;
-      for (int i = 0; i < c.mNumStages; ++i)
-      {
-        EnvelopeStageParameter& s = c.mStages[i];
-        s = *params->GetStage(i);
-        s.mPosition = 0;
-        if (s.mLength < 1)
-        {
-          s.mLength = 1;
-          s.mInvLength = 1.f;
-        }
-      }
-    }
-    StartFromLastCopy(gain);
-  }
-
-  /** Note start from the stage list copied by the last Start, for when the
-   *  model cannot be read (its lock is taken); idle if there is none. */
-  void StartFromLastCopy(T gain)
-  {
     mFlatCounter = 0;
     mStage = 0;
     mGain = gain;
-    if (mLastCopy.mNumStages < 1)
+    if (!params || params->NumStages() < 1)
     {
       mCopy.mNumStages = 0;
       mParams = nullptr;
@@ -91,17 +59,24 @@ public:
       mLevel = 0;
       return;
     }
-    // Playing changes the working copy (release and loop rewrite stage
-    // levels), so each note starts from the untouched one.
-    const StageCopy& src = mLastCopy;
     StageCopy& c = mCopy;
-    c.mNumStages = src.mNumStages;
-    c.mSustain = src.mSustain;
-    c.mLoop = src.mLoop;
-    c.mSustainIndex = src.mSustainIndex;
-    c.mSampleRate = src.mSampleRate;
-    c.mRateFactor = src.mRateFactor;
-    std::copy(src.mStages, src.mStages + src.mNumStages, c.mStages);
+    c.mNumStages = std::min(params->NumStages(), kMaxStages);
+    c.mSustain = params->mSustain;
+    c.mLoop = params->mLoop;
+    c.mSustainIndex = params->mSustainIndex;
+    c.mSampleRate = params->mSampleRate;
+    c.mRateFactor = params->mRateFactor;
+    for (int i = 0; i < c.mNumStages; ++i)
+    {
+      EnvelopeStageParameter& s = c.mStages[i];
+      s = *params->GetStage(i);
+      s.mPosition = 0;
+      if (s.mLength < 1)
+      {
+        s.mLength = 1;
+        s.mInvLength = 1.f;
+      }
+    }
     mParams = &mCopy;
     mState = kEnvRunning;
     mLevel = c.mStages[0].mStartLevel;
@@ -230,6 +205,5 @@ private:
     }
   }
 
-  StageCopy mLastCopy; // as copied from the model
-  StageCopy mCopy;     // being played
+  StageCopy mCopy;
 };
