@@ -409,3 +409,37 @@ TEST_F(NorvoState, RandomGarbageNeverCrashes)
       ASSERT_TRUE(std::isfinite(plug->GetParam(i)->Value()));
   }
 }
+
+TEST_F(NorvoState, IndexBelowMinusOneLoadsTheFirstPreset)
+{
+  IByteChunk chunk;
+  {
+    auto source = MakeInstance();
+    source->mPresetName.Set("Stored Name");
+    source->mPresetIndex = -2;
+    source->GetParam(kParamOpDRatio)->Set(9.0);
+    source->SerializeState(chunk);
+  }
+
+  // A preset written by an instance's own save, found as item 0 of the tree.
+  std::filesystem::create_directories(mSettingsDir / "Presets");
+  {
+    auto writer = MakeInstance();
+    writer->mGlobalParams->mModEnv[0].InitStages(5);
+    writer->mSaveFileDialog = [this](const char*, const char*, const char*) {
+      return WDL_String((mSettingsDir / "Presets" / "First.preset").c_str());
+    };
+    writer->SavePreset();
+  }
+  ASSERT_TRUE(std::filesystem::exists(mSettingsDir / "Presets" / "First.preset"));
+
+  auto target = MakeInstance();
+  target->mGlobalParams->InitSound();
+  target->mPresetName.Set("Other");
+  target->mPresetIndex = 7;
+  EXPECT_EQ(target->UnserializeState(chunk, 0), chunk.Size());
+  EXPECT_STREQ(target->mPresetName.Get(), "First");
+  EXPECT_EQ(target->mPresetIndex, 0);
+  EXPECT_EQ(target->mGlobalParams->mModEnv[0].NumStages(), 5); // the preset's envelopes
+  EXPECT_EQ(target->GetParam(kParamOpDRatio)->Value(), 9.0);   // every restore sets the values
+}
