@@ -49,6 +49,7 @@ void IGraphics::AttachPanelBackground(const IPattern& pattern)
   pPanel->SetGraphics(this);
   pPanel->SetDelegate(mDelegate);
   mControls.emplace(mControls.begin(), pPanel);
+  mBackgroundPanel = pPanel;
   pPanel->OnAttached();
   pPanel->OnResize();
 }
@@ -78,6 +79,7 @@ void IGraphics::RemoveAllControls()
 {
   mCapturedControl = nullptr;
   mHoverControl = nullptr;
+  mBackgroundPanel = nullptr;
   mMenuRequest = MenuRequest();
   mControls.clear();
 }
@@ -136,6 +138,7 @@ void IGraphics::Resize(int w, int h, float scale, bool needsPlatformResize)
   mWidth = w;
   mHeight = h;
   mDrawScale = scale;
+  if (mBackgroundPanel) mBackgroundPanel->SetTargetAndDrawRECTs(IRECT(0.f, 0.f, static_cast<float>(w), static_cast<float>(h)));
   SetAllControlsDirty();
   mDelegate.EditorResizeFromUI(WindowWidth(), WindowHeight(), needsPlatformResize);
   if (needsPlatformResize) PlatformResize();

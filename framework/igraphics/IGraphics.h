@@ -101,7 +101,8 @@ public:
   /** Takes ownership; sets the control's graphics and delegate, reads its parameter's value, runs OnAttached then
    *  OnResize. Later controls lie on top. Returns the control. */
   IControl* AttachControl(IControl* pControl, int tag = kNoTag, const char* group = "");
-  /** A panel filling the whole editor with a colour or gradient, attached as the bottom-most control. */
+  /** A panel filling the whole editor with a colour or gradient, attached as the bottom-most control; it follows the
+   *  editor's size. */
   void AttachPanelBackground(const IPattern& pattern);
   int NControls() const { return static_cast<int>(mControls.size()); }
   /** The control at attach position idx, or null. */
@@ -370,6 +371,7 @@ private:
   int mMinHeight = kDefaultMinHeight, mMaxHeight = kDefaultMaxHeight;
 
   std::vector<std::unique_ptr<IControl>> mControls;
+  IControl* mBackgroundPanel = nullptr;
   IControl* mCapturedControl = nullptr;
   IControl* mHoverControl = nullptr;
   bool mEnableMouseOver = false;

@@ -264,6 +264,18 @@ TEST_F(ControlsFixture, HiddenAndDisabledStockControlsGetNoEvents)
   EXPECT_DOUBLE_EQ(sw->GetValue(), 0.0);
 }
 
+TEST_F(ControlsFixture, ALostMouseUpDoesNotLeaveAGestureOpen)
+{
+  MakeKnob(g);
+  g.MouseDown(50, 50);
+  g.MouseDrag(50, 40);
+  g.MouseDown(50, 50); // the window never saw the release
+  g.MouseDrag(50, 30);
+  g.MouseUp(50, 30);
+  EXPECT_EQ(dlg.Kinds(), "BSEBSE");
+  ExpectBalancedGestures();
+}
+
 TEST_F(ControlsFixture, HidingTheControlBeingDraggedEndsItsGesture)
 {
   auto* knob = MakeKnob(g);

@@ -276,6 +276,9 @@ TEST_F(GraphicsFixture, ResizeClampsToTheLimitsAndIgnoresUnchangedRequests)
   EXPECT_EQ(editor.NumPlatformResizes(), 2);
   editor.Resize(1011, 718, std::numeric_limits<float>::quiet_NaN(), true); // keeps the scale
   EXPECT_NEAR(editor.GetDrawScale(), 337.f / 1011.f, 1e-6);
+  editor.AttachPanelBackground(COLOR_BLACK);
+  editor.Resize(1011, 631, 1.f, true);
+  EXPECT_EQ(editor.GetControl(0)->GetRECT(), IRECT(0, 0, 1011, 631)); // the background follows the size
   editor.Resize(50000, 10, 1.f, true);
   EXPECT_EQ(editor.Width(), 3033);
   EXPECT_EQ(editor.Height(), 239);
