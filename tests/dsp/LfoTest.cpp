@@ -186,6 +186,43 @@ TEST_F(LfoTest, EachLfoDrawsItsOwnRandomSequence)
   EXPECT_EQ(firsts.size(), 8u);
 }
 
+TEST(FastRandom, BipolarValuesStayInTheHalfOpenRange)
+{
+  FastRandom r(12345);
+  double sum = 0.0;
+  float lo = 1.f, hi = -1.f;
+  constexpr int n = 200000;
+  for (int i = 0; i < n; ++i)
+  {
+    const float v = r.Bipolar();
+    ASSERT_GE(v, -1.f);
+    ASSERT_LT(v, 1.f);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    sum += v;
+  }
+  EXPECT_LT(std::fabs(sum / n), 0.01);
+  EXPECT_LT(lo, -0.999f);
+  EXPECT_GT(hi, 0.999f);
+  EXPECT_NE(FastRandom::NewSeed(), FastRandom::NewSeed());
+}
+
+TEST(SimpleOscTables, ReleasedOnlyWithoutInstances)
+{
+  SimpleOsc::InitWaveforms();
+  SimpleOsc::mNumInstances = 1;
+  SimpleOsc::ClearWaveforms();
+  EXPECT_TRUE(SimpleOsc::mInit);
+  SimpleOsc::mNumInstances = 0;
+  SimpleOsc::ClearWaveforms();
+  EXPECT_FALSE(SimpleOsc::mInit);
+  EXPECT_TRUE(SimpleOsc::mCleanup);
+  EXPECT_EQ(SimpleOsc::mWaveTables[kLfoSquare][0], 1.f); // a late reader still reads the shapes
+  SimpleOsc::InitWaveforms();
+  EXPECT_TRUE(SimpleOsc::mInit);
+  EXPECT_FALSE(SimpleOsc::mCleanup);
+}
+
 TEST_F(LfoTest, TempoSyncedRates)
 {
   const float scalars[16] = {0.03125f, 0.0625f, 0.125f, 0.25f, 0.5f, 0.66665f, 1.f, 1.5f,

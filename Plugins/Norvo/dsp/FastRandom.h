@@ -24,8 +24,8 @@ public:
     return mState = x;
   }
 
-  /** A value in [-1, 1). */
-  float Bipolar() { return static_cast<float>(static_cast<double>(Next()) * (2.0 / 4294967296.0) - 1.0); }
+  /** A value in [-1, 1): 24 random bits, so the float is exact and never reaches 1. */
+  float Bipolar() { return static_cast<float>(Next() >> 8) * (2.f / 16777216.f) - 1.f; }
 
   /** A different seed at every call: the clock mixed with a process-wide
    *  counter, so that owners made in the same instant still differ. */

@@ -63,6 +63,7 @@ SimpleOsc::SimpleOsc(LfoParams* params, uint32_t seed)
   : mParams(params)
   , mRandom(seed)
 {
+  mHeldValue = mRandom.Bipolar();
 }
 
 void SimpleOsc::SetRate(double hz)
