@@ -18,6 +18,15 @@ public:
   static constexpr int kNumFineValues = 16;
   static constexpr int kNumFixedRanges = 8;
 
+  /** Types of the import's messages, numbered as the editor's message box
+   *  numbers its icons. */
+  enum EMessageType
+  {
+    kMessageInfo = 0,
+    kMessageWarning = 2,
+    kMessageError = 3
+  };
+
   /** Appends one record per voice of the bank file at `path`, in bank order.
    *  Appends nothing when the file cannot be read or is not such a bank. */
   void ReadSysexFile(std::vector<HardwarePreset>& presets, const char* path) const;
