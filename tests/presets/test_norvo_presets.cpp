@@ -269,8 +269,17 @@ TEST_F(NorvoPresets, LoadAppliesValuesByPositionRoundedAndClamped)
   p.parameter[kParamFilterCutoff].value = -5.0;        // below the minimum
   p.parameter[kParamOpARatio].index = 7;               // the position decides
   p.parameter[kParamOpARatio].value = 2.0;
+  p.parameter[kParamAlgorithm].value = 9.0;
   const int index = Put("Values.preset", p);
+  plug.ResetProcessing(48000.0, 64);
   ASSERT_TRUE(plug.LoadPreset(index));
+  // The engine takes the values at the next block.
+  iplug::sample left[64], right[64];
+  iplug::sample* outputs[2] = {left, right};
+  plug.ProcessBuffers(outputs, 2, 64);
+  EXPECT_EQ(plug.mGlobalParams->mAlgorithm, 9);
+  EXPECT_FLOAT_EQ(plug.mGlobalParams->mOp[0].mRatio, 2.f);
+  EXPECT_FLOAT_EQ(plug.mGlobalParams->mOp[0].mTableSizeDivSampleRate, 8192.f / 48000.f);
   EXPECT_EQ(plug.GetParam(kParamOpAPhase)->Value(), 3.0);
   EXPECT_EQ(plug.GetParam(kParamFeedback)->Value(), 100.0);
   EXPECT_EQ(plug.GetParam(kParamFilterCutoff)->Value(), 30.0);
@@ -283,7 +292,9 @@ TEST_F(NorvoPresets, LoadAppliesValuesByPositionRoundedAndClamped)
   // The envelopes come from the file, at the model's rate.
   const EnvelopeParameter* env = plug.mGlobalParams->GetEnvelope(kEnvelopeMod2);
   ASSERT_EQ(env->NumStages(), 3);
-  EXPECT_EQ(env->GetStage(2)->mLength, 44100);
+  EXPECT_EQ(env->GetStage(2)->mLength, 48000);
+  EXPECT_FLOAT_EQ(env->mSampleRate, 48000.f);
+  EXPECT_FLOAT_EQ(env->mRateFactor, 48000.f / 44100.f);
   EXPECT_FLOAT_EQ(env->GetStage(1)->mEndLevel, 0.25f);
   EXPECT_EQ(env->mSustainIndex, 1);
 }
@@ -625,6 +636,7 @@ TEST_F(NorvoPresets, InitPresetRestoresEveryDefault)
 TEST_F(NorvoPresets, RandomPatchProperties)
 {
   Norvo& plug = Make();
+  plug.ResetProcessing(44100.0, 64); // from now on the engine takes changes at block starts
   plug.mPresetIndex = 3;
   std::srand(11);
   int ratiosChanged = 0;
