@@ -20,11 +20,21 @@ using namespace norvohost;
 
 namespace
 {
+// The system graphics libraries the bundle links make one-time allocations that
+// live until process exit; keeping the module mapped across the tests' unloads
+// keeps those libraries (and their allocations) in place.
+void KeepModuleMapped()
+{
+  static void* handle = dlopen(HostModule::BinaryInBundle(NORVO_BUNDLE).c_str(), RTLD_NOW | RTLD_NODELETE);
+  ASSERT_NE(handle, nullptr) << dlerror();
+}
+
 class NorvoBundle : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
+    KeepModuleMapped();
     char pattern[] = "/tmp/norvo-bundle-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     mRoot = pattern;
@@ -72,6 +82,7 @@ TEST_F(NorvoBundle, DescribesOneInstrumentClass)
 
 TEST(NorvoBundleModule, GivesOutOneFactory)
 {
+  KeepModuleMapped();
   const std::string so = HostModule::BinaryInBundle(NORVO_BUNDLE);
   void* h = dlopen(so.c_str(), RTLD_LAZY | RTLD_LOCAL);
   ASSERT_NE(h, nullptr) << dlerror();
