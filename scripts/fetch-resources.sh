@@ -14,7 +14,11 @@ licence="$cache/RobotoMono-LICENSE.txt"
 mkdir -p "$cache"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && npm pack "$package" --silent >/dev/null)
+# Without the registry the build still goes on; the font is then missing from the bundle and the build says so.
+if ! (cd "$work" && npm pack "$package" --silent >/dev/null 2>&1); then
+  echo "fetch-resources: could not fetch $package; RobotoMono-Regular.ttf stays missing" >&2
+  exit 0
+fi
 tarball=$(ls "$work"/*.tgz)
 tar -xzf "$tarball" -C "$work" package/400Regular/RobotoMono_400Regular.ttf package/LICENSE_FONT
 # Move into place only when complete, so an interrupted fetch is retried next time.
