@@ -102,7 +102,9 @@ TEST_F(NorvoInstance, InstancesCountAndReleaseTheSharedTables)
   const int lfoBefore = SimpleOsc::mNumInstances;
   {
     auto a = MakeInstance();
+    const int builds = WaveTableOsc::BuildCount();
     auto b = MakeInstance();
+    EXPECT_EQ(WaveTableOsc::BuildCount(), builds); // the second instance shares the tables
     EXPECT_EQ(WaveTableOsc::mNumInstances, waveBefore + 2);
     EXPECT_EQ(SimpleOsc::mNumInstances, lfoBefore + 2);
     EXPECT_TRUE(WaveTableOsc::mInit);
