@@ -110,7 +110,10 @@ std::vector<Voice> TestVoices()
   voices[6].SetName("../../x");
   voices[7].SetName("E.PIANO 1"); // the same name as voice 1: the number tells them apart
   for (int i = 8; i < 32; ++i)
+  {
     voices[i].SetName("VOICE " + std::to_string(i + 1));
+    voices[i].algorithm = static_cast<uint8_t>(i % 8); // voices 9-16 hold algorithms 0-7
+  }
   return voices;
 }
 
@@ -233,6 +236,14 @@ TEST_F(SysexImportTest, BankBecomesAFolderOfPresetFilesNamedAfterTheVoices)
     EXPECT_STREQ(item->mCategory.Get(), "My Bank");
   }
 
+  // Every file loads; the preset takes the file's name.
+  for (int i = 0; i < 32; ++i)
+  {
+    ASSERT_TRUE(plug.LoadPreset(i)) << i;
+    EXPECT_EQ(fs::path(tree.GetPresetItem(i)->mPath.Get()).stem().string(), plug.mPresetName.Get());
+    EXPECT_STREQ(plug.mPresetCategory.Get(), "My Bank");
+  }
+
   // The file's "name" is the clean voice name; the raw bytes never reach the file.
   const auto j = nlohmann::json::parse(ReadText(Presets() / "My Bank" / "05 _T_ _.preset"));
   EXPECT_EQ(j["name"], "_T_ _");
@@ -302,6 +313,20 @@ TEST_F(SysexImportTest, ImportedVoiceLoadsWithTheConvertedValues)
   }
   // The first decay of operator D is long enough to be kept as converted.
   EXPECT_NEAR(envD.GetStage(1)->mLength, opD[1].ms * sr / 1000.0, 1.0);
+}
+
+TEST_F(SysexImportTest, EveryAlgorithmLoads)
+{
+  Make();
+  Import(PutBank("My Bank.syx", MakeBank(TestVoices())));
+  const double expected[8] = {0, 1, 2, 3, 4, 5, 6, 15};
+  for (int alg = 0; alg < 8; ++alg)
+  {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%02d VOICE %d.preset", 9 + alg, 9 + alg);
+    Load(Presets() / "My Bank" / name);
+    EXPECT_EQ(Value(kParamAlgorithm), expected[alg]) << "hardware algorithm " << alg;
+  }
 }
 
 TEST_F(SysexImportTest, LargeBankGivesOneHundredFilesNumberedFrom01To100)
