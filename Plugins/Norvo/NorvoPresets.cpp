@@ -139,19 +139,20 @@ bool Norvo::LoadPreset(int index)
   if (preset.version < kVersion1_4_0)
     applyValue(kParamTranspose, 0.0);
 
-  for (int e = 0; e < 4; ++e)
-    mGlobalParams->SetEnvelopeParams(static_cast<Envelope>(kEnvelopeOpA + e), preset.opEnvelopes[static_cast<size_t>(e)]);
-  for (int e = 0; e < 2; ++e)
-    mGlobalParams->SetEnvelopeParams(static_cast<Envelope>(kEnvelopeMod1 + e), preset.modEnvelopes[static_cast<size_t>(e)]);
-
+  // The six envelopes are built aside at the model's rate and swapped in as
+  // one step, so that no note starts with some old and some new envelopes.
+  const float modelRate = mGlobalParams->mSampleRate;
   const float rate = static_cast<float>(GetSampleRate());
+  EnvelopeParameter envelopes[kNumEnvelopes] = {
+    EnvelopeParameter(preset.opEnvelopes[0], modelRate),  EnvelopeParameter(preset.opEnvelopes[1], modelRate),
+    EnvelopeParameter(preset.opEnvelopes[2], modelRate),  EnvelopeParameter(preset.opEnvelopes[3], modelRate),
+    EnvelopeParameter(preset.modEnvelopes[0], modelRate), EnvelopeParameter(preset.modEnvelopes[1], modelRate),
+  };
+  envelopes[kEnvelopeMod1].SetSampleRate(rate);
+  envelopes[kEnvelopeMod2].SetSampleRate(rate);
+  mGlobalParams->SwapEnvelopes(envelopes); // the old ones go with the array, on this thread
   for (OpParams& op : mGlobalParams->mOp)
     op.mTableSizeDivSampleRate = 8192.f / rate;
-  {
-    std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
-    for (EnvelopeParameter& env : mGlobalParams->mModEnv)
-      env.SetSampleRate(rate);
-  }
 
   mPresetIndex = index;
   mPresetName = name;
