@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -275,4 +277,75 @@ TEST_F(NorvoRouting, OutOfRangeParameterChangesAreIgnored)
   mPlug->mOperatorLink = true;
   mPlug->OnParamChange(1000);
   SUCCEED();
+}
+
+// ---- With the engine behind the routing ---------------------------------------------------------
+
+namespace
+{
+double Peak(const std::vector<double>& samples)
+{
+  double peak = 0.0;
+  for (double s : samples)
+    peak = std::max(peak, std::fabs(s));
+  return peak;
+}
+
+class NorvoEngineRouting : public NorvoRouting
+{
+protected:
+  // Runs one block; returns the peak of the left channel.
+  double Block(int nFrames = 64)
+  {
+    std::vector<double> left(static_cast<size_t>(nFrames)), right(static_cast<size_t>(nFrames));
+    double* outputs[2] = {left.data(), right.data()};
+    mPlug->ProcessBuffers(outputs, 2, nFrames);
+    return Peak(left);
+  }
+};
+} // namespace
+
+TEST_F(NorvoRouting, TheEngineStartsFromTheParameterValues)
+{
+  // The model's own start values differ from the parameter defaults here.
+  EXPECT_DOUBLE_EQ(mPlug->mGlobalParams->mFMAmount, 1.0);
+  EXPECT_DOUBLE_EQ(mPlug->mGlobalParams->mFilterCutoff, 20000.0);
+}
+
+TEST_F(NorvoEngineRouting, LinkedChangesReachTheSoundOfAllFourOperators)
+{
+  mPlug->mOperatorLink = true;
+  mPlug->SetParameterValueFromHost(kParamOpBRatio, mPlug->GetParam(kParamOpBRatio)->ToNormalized(2.5), 0);
+  Block();
+  for (int op = 0; op < 4; ++op)
+    EXPECT_FLOAT_EQ(mPlug->mGlobalParams->mOp[op].mRatio, 2.5f) << op;
+
+  mPlug->mOperatorLink = false;
+  mPlug->SetParameterValueFromHost(kParamOpDRatio, mPlug->GetParam(kParamOpDRatio)->ToNormalized(4.0), 0);
+  Block();
+  EXPECT_FLOAT_EQ(mPlug->mGlobalParams->mOp[3].mRatio, 4.f);
+  EXPECT_FLOAT_EQ(mPlug->mGlobalParams->mOp[0].mRatio, 2.5f);
+}
+
+TEST_F(NorvoEngineRouting, NotesReachTheSynthesizer)
+{
+  EXPECT_EQ(Block(), 0.0);
+  IMidiMsg on;
+  on.MakeNoteOnMsg(69, 127, 0);
+  mPlug->ProcessMidiMsgFromHost(on);
+  double peak = 0.0;
+  for (int i = 0; i < 8; ++i)
+    peak = std::max(peak, Block());
+  EXPECT_GT(peak, 0.01);
+}
+
+TEST_F(NorvoEngineRouting, ResetAndTempoReachTheEngine)
+{
+  mPlug->ResetProcessing(96000.0, 128);
+  EXPECT_EQ(mPlug->mDSP->GetSampleRate(), 96000.0);
+
+  mPlug->SetTimeInfo(140.0, 0.0, true);
+  mPlug->OnIdleTick();
+  Block();
+  EXPECT_DOUBLE_EQ(mPlug->mDSP->mTempo, 140.0);
 }

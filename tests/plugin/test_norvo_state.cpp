@@ -149,6 +149,7 @@ TEST_F(NorvoState, RestoreIntoAFreshInstanceReproducesTheSound)
   for (int i = 0; i < kNumParams; ++i)
     EXPECT_EQ(target->GetParam(i)->Value(), source->GetParam(i)->Value()) << i;
   ExpectSameEnvelopes(*source->mGlobalParams, *target->mGlobalParams);
+  EXPECT_FLOAT_EQ(target->mGlobalParams->mOp[2].mRatio, static_cast<float>(source->GetParam(kParamOpCRatio)->Value()));
   EXPECT_STREQ(target->mPresetName.Get(), "Glass Bells");
   EXPECT_STREQ(target->mPresetCategory.Get(), "Keys");
   EXPECT_EQ(target->mPresetIndex, 3);
@@ -259,7 +260,10 @@ TEST_F(NorvoState, RestoreWithTheOperatorLinkOnKeepsEachOperator)
   target->mOperatorLink = true;
   target->UnserializeState(chunk, 0);
   for (int op = 0; op < 4; ++op)
+  {
     EXPECT_EQ(target->GetParam(kParamOpARatio + 8 * op)->Value(), 1.5 + op);
+    EXPECT_FLOAT_EQ(target->mGlobalParams->mOp[op].mRatio, 1.5f + op); // the engine got each one
+  }
   EXPECT_TRUE(target->mOperatorLink);
 }
 
