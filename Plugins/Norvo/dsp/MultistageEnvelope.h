@@ -2,6 +2,10 @@
 
 // A running multistage envelope: plays its own copy of an EnvelopeParameter,
 // one sample per FastProcess call, with sustain, loop and release.
+//
+// The stage being played is cached in a few members when it is entered, so a
+// step is a table read and a multiply-add with two comparisons; everything
+// else happens at stage changes.
 
 #include <algorithm>
 #include <cmath>
@@ -48,15 +52,14 @@ public:
    *  A null or empty parameter leaves the envelope idle. Audio-thread safe. */
   void Start(const EnvelopeParameter* params, T gain, T /*rate*/ = T(1))
   {
-    mFlatCounter = 0;
-    mStage = 0;
     mGain = gain;
+    mStage = 0;
+    mFlatCounter = 0;
     if (!params || params->NumStages() < 1)
     {
       mCopy.mNumStages = 0;
       mParams = nullptr;
-      mState = kEnvIdle;
-      mLevel = 0;
+      GoIdle();
       return;
     }
     StageCopy& c = mCopy;
@@ -72,21 +75,19 @@ public:
       s = *params->GetStage(i);
       s.mPosition = 0;
       if (s.mLength < 1)
-      {
         s.mLength = 1;
-        s.mInvLength = 1.f;
-      }
+      if (!(s.mInvLength > 0.f && s.mInvLength <= 1.f))
+        s.mInvLength = 1.f / static_cast<float>(s.mLength);
     }
     mParams = &mCopy;
     mState = kEnvRunning;
-    mLevel = c.mStages[0].mStartLevel;
 
+    int first = 0;
     if (mSkipShortFirstStage && c.mNumStages >= 2 && c.mSampleRate > 0.f &&
         static_cast<float>(c.mStages[0].mLength) * 1000.f / c.mSampleRate < 1.f)
-    {
-      mStage = 1;
-      mLevel = c.mStages[1].mStartLevel;
-    }
+      first = 1;
+    mLevel = c.mStages[first].mStartLevel;
+    EnterStage(first);
   }
 
   /** Note-off: from the current level into the stage at the sustain index,
@@ -96,23 +97,19 @@ public:
   {
     if (mState == kEnvIdle)
       return;
-    mFlatCounter = 0;
     const int index = mCopy.mSustainIndex;
     if (index < 0 || index >= mCopy.mNumStages)
     {
-      mState = kEnvIdle;
-      mStage = 0;
+      GoIdle();
       return;
     }
     mState = kEnvRelease;
-    mStage = index;
     EnvelopeStageParameter& s = mCopy.mStages[index];
     s.mStartLevel = static_cast<float>(mLevel);
     s.mLevelSpan = std::fabs(s.mStartLevel - s.mEndLevel);
     s.mPosition = 0;
     const float factor = std::isfinite(mCopy.mRateFactor) ? std::clamp(mCopy.mRateFactor, 0.f, 100.f) : 1.f;
-    const int minLength =
-      std::max(1, static_cast<int>((s.mStartLevel > s.mEndLevel ? 200.f : 20.f) * factor));
+    const int minLength = std::max(1, static_cast<int>((s.mStartLevel > s.mEndLevel ? 200.f : 20.f) * factor));
     const int maxLength = std::max(minLength, static_cast<int>(220500.f * factor));
     const int length = std::clamp(s.mLength, minLength, maxLength);
     if (length != s.mLength)
@@ -120,48 +117,42 @@ public:
       s.mLength = length;
       s.mInvLength = 1.f / static_cast<float>(length);
     }
+    EnterStage(index);
   }
 
   /** One sample: the level times the gain. */
   T FastProcess()
   {
-    if (mState == kEnvIdle)
+    if (mMode == kModeCurve)
     {
-      mLevel = 0;
-      return 0;
-    }
-    EnvelopeStageParameter& s = mCopy.mStages[mStage];
-    if (mState == kEnvSustain)
-    {
-      mLevel = s.mEndLevel;
+      const float x = std::min(static_cast<float>(mPosition) * mInvLength, 1.f);
+      const float level = mCurve[static_cast<int>(x * kCurveScale)] * mSpan + mBase;
+      // The level test alone can miss: start + (end - start) may round below end.
+      const bool reached = mRising ? level >= mEnd : level <= mEnd;
+      if (mPosition < mLength && !reached)
+      {
+        ++mPosition;
+        mLevel = level;
+        return level * mGain;
+      }
+      mLevel = mEnd;
+      EndStage();
       return mLevel * mGain;
     }
-
-    const float a = s.mStartLevel;
-    const float b = s.mEndLevel;
-    bool ended;
-    if (a == b)
+    if (mMode == kModeFlat)
     {
-      mLevel = b;
-      ended = ++mFlatCounter >= s.mLength;
+      mLevel = mEnd;
+      if (++mFlatCounter >= mLength)
+        EndStage();
+      return mLevel * mGain;
     }
-    else
+    if (mMode == kModeSustain)
     {
-      const float x = std::min(static_cast<float>(s.mPosition) * s.mInvLength, 1.f);
-      const int i = static_cast<int>(x * static_cast<float>(EnvelopeStageParameter::kCurveTableSize));
-      const bool rising = a < b;
-      const float curve =
-        rising ? EnvelopeStageParameter::PowTableRising[i] : EnvelopeStageParameter::PowTableFalling[i];
-      const float level = curve * s.mLevelSpan + (rising ? a : b);
-      // The level test alone can miss: a + (b - a) may round below b.
-      ended = s.mPosition >= s.mLength || (rising ? level >= b : level <= b);
-      ++s.mPosition;
-      mLevel = ended ? b : level;
+      mLevel = mEnd;
+      return mLevel * mGain;
     }
-
-    if (ended)
-      NextStage(b);
-    return mLevel * mGain;
+    mLevel = 0;
+    return 0;
   }
 
   EEnvState GetState() const { return static_cast<EEnvState>(mState); }
@@ -173,37 +164,80 @@ public:
   const StageCopy* mParams = nullptr; // the copy being played; null before the first note
   int mState = kEnvIdle;
   int mStage = 0;
-  int mFlatCounter = 0;
+  int mFlatCounter = 0; // samples spent in the current flat stage
   bool mSkipShortFirstStage = false;
 
 private:
-  void NextStage(float endLevel)
+  static constexpr float kCurveScale = static_cast<float>(EnvelopeStageParameter::kCurveTableSize);
+
+  enum Mode
   {
-    EnvelopeStageParameter& s = mCopy.mStages[mStage];
-    s.mPosition = 0;
+    kModeIdle,
+    kModeSustain,
+    kModeFlat,
+    kModeCurve
+  };
+
+  void GoIdle()
+  {
+    mState = kEnvIdle;
+    mMode = kModeIdle;
+    mStage = 0;
     mFlatCounter = 0;
-    if (mCopy.mSustain && mStage == mCopy.mSustainIndex - 1)
+  }
+
+  void EnterStage(int index)
+  {
+    const EnvelopeStageParameter& s = mCopy.mStages[index];
+    mStage = index;
+    mPosition = 0;
+    mFlatCounter = 0;
+    mLength = s.mLength;
+    mInvLength = s.mInvLength;
+    mSpan = s.mLevelSpan;
+    mEnd = s.mEndLevel;
+    mRising = s.mStartLevel < s.mEndLevel;
+    mBase = mRising ? s.mStartLevel : s.mEndLevel;
+    mCurve = mRising ? EnvelopeStageParameter::PowTableRising : EnvelopeStageParameter::PowTableFalling;
+    mMode = s.mStartLevel == s.mEndLevel ? kModeFlat : kModeCurve;
+  }
+
+  void EndStage()
+  {
+    const StageCopy& c = mCopy;
+    if (c.mSustain && mStage == c.mSustainIndex - 1)
     {
-      if (mCopy.mLoop)
+      if (c.mLoop)
       {
         // Loop from where the envelope stands, until release.
         EnvelopeStageParameter& first = mCopy.mStages[0];
-        first.mStartLevel = endLevel;
-        first.mLevelSpan = std::fabs(endLevel - first.mEndLevel);
-        mStage = 0;
+        first.mStartLevel = mEnd;
+        first.mLevelSpan = std::fabs(mEnd - first.mEndLevel);
+        EnterStage(0);
       }
       else
       {
         mState = kEnvSustain;
+        mMode = kModeSustain; // holds mEnd, this stage's end level
+        mFlatCounter = 0;
       }
       return;
     }
-    if (++mStage >= mCopy.mNumStages)
-    {
-      mState = kEnvIdle;
-      mStage = 0;
-    }
+    if (mStage + 1 >= c.mNumStages)
+      GoIdle();
+    else
+      EnterStage(mStage + 1);
   }
 
   StageCopy mCopy;
+  // The stage being played.
+  Mode mMode = kModeIdle;
+  int mPosition = 0;
+  int mLength = 1;
+  float mInvLength = 1.f;
+  float mSpan = 0.f;
+  float mBase = 0.f;
+  float mEnd = 0.f;
+  bool mRising = true;
+  const float* mCurve = EnvelopeStageParameter::PowTableRising;
 };
