@@ -95,7 +95,7 @@ double OperatorParamValue(const HardwareOperator& op, int param)
 {
   switch (param)
   {
-    case 0: // the plug-in's "TX W2" onwards follow the hardware's second waveform
+    case 0: // hardware waveforms 2-8 are the plug-in's waveforms 4-10
       return op.mWaveform == 0 ? 0.0 : op.mWaveform + 3.0;
     case 2:
     {

@@ -144,9 +144,9 @@ public:
   /** The open dialog: (extension, start folder, proposed name) -> the chosen
    *  full path, empty when cancelled. Installed by the editor; null without one. */
   std::function<WDL_String(const char* extension, const char* folder, const char* proposedName)> mOpenFileDialog;
+  using MessageFunc = std::function<void(int type, const char* title, const char* text)>;
   /** Shows a message box: (type, title, text), type as SysexImport::EMessageType.
    *  Installed by the editor; null without one. */
-  using MessageFunc = std::function<void(int type, const char* title, const char* text)>;
   MessageFunc mShowMessage;
 
   NorvoDSP<double>* mDSP = nullptr;
