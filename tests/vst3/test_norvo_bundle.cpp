@@ -1,0 +1,203 @@
+// The real Norvo.vst3, loaded through its entry points as a host loads it.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "HostPlugin.h"
+
+using namespace vst3;
+using namespace norvohost;
+
+namespace {
+
+constexpr int kNumNorvoParams = 101;
+constexpr ParamID kParamMPE = 92;
+constexpr ParamID kParamFilterResonance = 37;
+constexpr ParamID kParamTranspose = 100;
+
+// The plug-in keeps its settings and presets in a folder of its own: a fresh one per run.
+class NorvoBundle : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    sDir = std::filesystem::temp_directory_path() / ("norvo-bundle-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(sDir);
+    setenv("NORVO_SETTINGS_DIR", sDir.c_str(), 1);
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(sDir); }
+
+  void SetUp() override
+  {
+    std::string error;
+    ASSERT_TRUE(module.Load(NORVO_BUNDLE, error)) << error;
+  }
+
+  void Create(HostPlugin& plug)
+  {
+    std::string error;
+    ASSERT_TRUE(plug.Create(module, error)) << error;
+  }
+
+  static inline std::filesystem::path sDir;
+  HostModule module;
+};
+
+} // namespace
+
+TEST_F(NorvoBundle, DescribesTheFactoryAndItsOneInstrumentClass)
+{
+  PFactoryInfo fi{};
+  ASSERT_EQ(module.Factory()->getFactoryInfo(&fi), kResultOk);
+  EXPECT_STREQ(fi.vendor, "Tallowerk");
+  EXPECT_EQ(fi.flags, 16);
+  ASSERT_EQ(module.Factory()->countClasses(), 1);
+  ASSERT_NE(module.Factory2(), nullptr);
+  PClassInfo2 ci{};
+  ASSERT_EQ(module.Factory2()->getClassInfo2(0, &ci), kResultOk);
+  EXPECT_EQ(UidToString(ci.cid), "F2AEE70D00DE4F4E546C776B4B67724F");
+  EXPECT_EQ(ci.cardinality, 0x7FFFFFFF);
+  EXPECT_STREQ(ci.category, "Audio Module Class");
+  EXPECT_STREQ(ci.name, "Norvo");
+  EXPECT_EQ(ci.classFlags, 2u);
+  EXPECT_STREQ(ci.subCategories, "Instrument|Synth");
+  EXPECT_STREQ(ci.vendor, "");
+  EXPECT_STREQ(ci.version, "v1.4.0");
+  EXPECT_STREQ(ci.sdkVersion, "VST 3.6.13");
+}
+
+TEST_F(NorvoBundle, ShowsItsParametersAllAutomatableButMPE)
+{
+  HostPlugin plug;
+  Create(plug);
+  const auto params = plug.Params();
+  ASSERT_EQ(params.size(), size_t(kNumNorvoParams + 1));
+  for (int i = 0; i < kNumNorvoParams; ++i)
+  {
+    const auto& p = params[size_t(i)];
+    SCOPED_TRACE(ToUTF8(p.title));
+    EXPECT_EQ(p.id, ParamID(i));
+    EXPECT_FALSE(ToUTF8(p.title).empty());
+    EXPECT_EQ(bool(p.flags & ParameterInfo::kCanAutomate), p.id != kParamMPE);
+    EXPECT_GE(p.defaultNormalizedValue, 0.0);
+    EXPECT_LE(p.defaultNormalizedValue, 1.0);
+    // Every value's text reads back as the same value.
+    for (double n : {0.0, p.defaultNormalizedValue, 1.0})
+    {
+      const std::string text = plug.ParamText(p.id, n);
+      ASSERT_FALSE(text.empty());
+      String128 wide;
+      CopyToUTF16(wide, text.c_str(), 128);
+      ParamValue back = -1;
+      ASSERT_EQ(plug.Controller()->getParamValueByString(p.id, wide, back), kResultOk) << text;
+      EXPECT_EQ(plug.ParamText(p.id, back), text);
+    }
+  }
+  EXPECT_TRUE(params.back().flags & ParameterInfo::kIsBypass);
+  EXPECT_EQ(ToUTF8(params[kParamTranspose].units), "semitones");
+  EXPECT_EQ(plug.Controller()->normalizedParamToPlain(kParamTranspose, 1.0), 24.0);
+}
+
+TEST_F(NorvoBundle, ProcessesAtEveryRateBothSampleSizesAndRandomBlockSizes)
+{
+  std::mt19937 rng(21);
+  for (int sampleSize : {kSample32, kSample64})
+    for (double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+    {
+      SCOPED_TRACE(testing::Message() << rate << " Hz, " << (sampleSize == kSample64 ? 64 : 32) << " bit");
+      HostPlugin plug;
+      Create(plug);
+      std::string error;
+      ASSERT_TRUE(plug.Start(rate, 2048, sampleSize, error)) << error;
+      ASSERT_EQ(plug.Process(0), kResultOk);
+      for (int block = 0; block < 40; ++block)
+      {
+        const int n = block % 7 == 3 ? 0 : int(rng() % 2049);
+        if (n > 0 && block % 4 == 0)
+          plug.InputEvents().Add(EventList::NoteOn(int(rng() % unsigned(n)), 0, 48 + block, 0.8f));
+        if (n > 0 && block % 4 == 2)
+          plug.InputEvents().Add(EventList::NoteOff(int(rng() % unsigned(n)), 0, 46 + block));
+        if (block % 5 == 1)
+          plug.InputChanges().Add(kParamFilterResonance, 0, (block % 10) / 10.0);
+        ASSERT_EQ(plug.Process(n), kResultOk);
+        for (int i = 0; i < n; ++i)
+          ASSERT_TRUE(std::isfinite(plug.Out(0, i)) && std::isfinite(plug.Out(1, i))) << i;
+      }
+      plug.Stop();
+    }
+}
+
+TEST_F(NorvoBundle, ControllerSeventyOneReachesTheHostAsAnOutputChange)
+{
+  HostPlugin plug;
+  Create(plug);
+  std::string error;
+  ASSERT_TRUE(plug.Start(48000.0, 512, kSample32, error)) << error;
+  ParamID cc71 = 0;
+  ASSERT_EQ(plug.MidiMapping()->getMidiControllerAssignment(0, 0, 71, cc71), kResultTrue);
+  plug.InputChanges().Add(cc71, 10, 1.0);
+  ASSERT_EQ(plug.Process(512), kResultOk);
+  ParamValueQueue* q = plug.OutputChanges().Find(kParamFilterResonance);
+  ASSERT_NE(q, nullptr);
+  EXPECT_DOUBLE_EQ(q->Points().back().value, 1.0);
+  EXPECT_DOUBLE_EQ(plug.Controller()->getParamNormalized(kParamFilterResonance), 1.0);
+}
+
+TEST_F(NorvoBundle, StateSavedByOneInstanceRestoresIntoAnother)
+{
+  HostPlugin a, b;
+  Create(a);
+  Create(b);
+  std::string error;
+  ASSERT_TRUE(a.Start(44100.0, 256, kSample32, error)) << error;
+  a.InputChanges().Add(kParamTranspose, 0, 0.75);
+  a.InputChanges().Add(kParamFilterResonance, 0, 0.4);
+  ASSERT_EQ(a.Process(256), kResultOk);
+  const auto state = a.SaveState();
+  // name, category, index, six envelopes, 101 values, bypass flag
+  ASSERT_GT(state.size(), size_t(256 + 256 + 4 + 6 * 10 + kNumNorvoParams * 8 + 4));
+
+  ASSERT_EQ(b.LoadState(state), kResultOk);
+  for (int i = 0; i < kNumNorvoParams; ++i)
+    EXPECT_DOUBLE_EQ(b.Controller()->getParamNormalized(ParamID(i)), a.Controller()->getParamNormalized(ParamID(i)))
+      << i;
+  EXPECT_EQ(b.SaveState(), state);
+}
+
+TEST_F(NorvoBundle, GarbageStateFailsCleanly)
+{
+  HostPlugin plug;
+  Create(plug);
+  const auto good = plug.SaveState();
+  ASSERT_FALSE(good.empty());
+  std::mt19937 rng(8);
+  for (size_t len : {size_t(0), size_t(3), size_t(300), size_t(600), good.size() / 2, good.size() - 9})
+  {
+    std::vector<uint8_t> junk(len);
+    for (auto& c : junk)
+      c = uint8_t(rng());
+    EXPECT_EQ(plug.LoadState(junk), kResultFalse) << len;
+  }
+  // A good state cut short is refused too.
+  auto cut = good;
+  cut.resize(good.size() - 12);
+  EXPECT_EQ(plug.LoadState(cut), kResultFalse);
+
+  for (int i = 0; i < kNumNorvoParams; ++i)
+  {
+    const double v = plug.Controller()->getParamNormalized(ParamID(i));
+    EXPECT_TRUE(v >= 0.0 && v <= 1.0) << i;
+  }
+  std::string error;
+  ASSERT_TRUE(plug.Start(44100.0, 512, kSample64, error)) << error;
+  plug.InputEvents().Add(EventList::NoteOn(0, 0, 60, 1.0f));
+  EXPECT_EQ(plug.Process(512), kResultOk);
+  EXPECT_EQ(plug.LoadState(good), kResultOk);
+}
