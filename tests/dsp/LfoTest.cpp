@@ -280,6 +280,31 @@ TEST_F(LfoTest, PerlinTableAndStep)
   }
 }
 
+TEST_F(LfoTest, SkippingMatchesStepping)
+{
+  for (int waveform = 0; waveform < kNumLfoWaveforms; ++waveform)
+  {
+    for (double hz : {0.3, 7.0, 50.0, 20000.0})
+    {
+      SCOPED_TRACE(testing::Message() << "waveform " << waveform << " at " << hz << " Hz");
+      LfoParams params;
+      params.mWaveform = params.mWaveformIdx = waveform;
+      params.mRate = hz;
+      params.mDelaySamples = 1000;
+      Lfo stepped(&params, 77), skipped(&params, 77);
+      stepped.UpdateRate();
+      skipped.UpdateRate();
+      for (int chunk = 0; chunk < 3000; ++chunk)
+      {
+        ASSERT_EQ(stepped.GetOutput(), skipped.GetOutput()) << chunk;
+        for (int n = 0; n < 31; ++n)
+          stepped.GetOutput();
+        skipped.Skip(31);
+      }
+    }
+  }
+}
+
 TEST_F(LfoTest, OutOfRangeSettingsStayBoundedAndFinite)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();

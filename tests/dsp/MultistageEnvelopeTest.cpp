@@ -345,6 +345,57 @@ TEST_F(MultistageEnvelopeTest, BrokenInputNeverHangsOrCrashes)
   EXPECT_EQ(n, 64 * 3);
 }
 
+TEST_F(MultistageEnvelopeTest, SkippingMatchesStepping)
+{
+  // One value per 32-sample chunk, the rest skipped, against every sample
+  // stepped: the same values at every chunk start and the same end.
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> level(0.f, 1.f);
+  std::uniform_int_distribution<int> length(1, 300);
+  for (int trial = 0; trial < 200; ++trial)
+  {
+    std::vector<Stage> stages;
+    const int count = 1 + trial % 6;
+    for (int i = 0; i < count; ++i)
+    {
+      const float a = level(rng);
+      stages.push_back({a, i % 3 == 1 ? a : level(rng), length(rng)});
+    }
+    const bool sustain = trial % 2 == 0;
+    const EnvelopeParameter e = MakeEnvelope(stages, sustain, std::min(count - 1, 1 + trial % 3), trial % 4 == 0);
+    const int releaseChunk = 5 + trial % 20;
+    const int skip = 1 + trial % 32;
+    Env stepped, skipped;
+    stepped.Start(&e, 0.9f);
+    skipped.Start(&e, 0.9f);
+    for (int chunk = 0; chunk < 80; ++chunk)
+    {
+      if (chunk == releaseChunk)
+      {
+        stepped.Release();
+        skipped.Release();
+      }
+      ASSERT_EQ(skipped.FastProcess(), stepped.FastProcess()) << "trial " << trial << " chunk " << chunk;
+      for (int n = 0; n < skip; ++n)
+        stepped.FastProcess();
+      skipped.Skip(skip);
+      ASSERT_EQ(skipped.GetState(), stepped.GetState());
+      ASSERT_EQ(skipped.mStage, stepped.mStage);
+      ASSERT_EQ(skipped.mLevel, stepped.mLevel);
+    }
+  }
+}
+
+TEST_F(MultistageEnvelopeTest, CurveTablesAreMonotonic)
+{
+  // Skipping relies on it.
+  for (int i = 1; i < EnvelopeStageParameter::kCurveTableSize + 2; ++i)
+  {
+    ASSERT_GE(Rising()[i], Rising()[i - 1]) << i;
+    ASSERT_LE(Falling()[i], Falling()[i - 1]) << i;
+  }
+}
+
 TEST_F(MultistageEnvelopeTest, StartAndReleaseAllocateNothing)
 {
   const EnvelopeParameter def;

@@ -1,5 +1,6 @@
 #include "Lfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "GlobalParams.h"
@@ -21,9 +22,9 @@ double Lfo::TempoRate(double division, double tempo, double previousRate)
   return GetQNScalar(static_cast<int>(division)) * tempo / 60.0;
 }
 
-Lfo::Lfo(LfoParams* params)
+Lfo::Lfo(LfoParams* params, uint32_t seed)
   : mParams(params)
-  , mSimpleOsc(params)
+  , mSimpleOsc(params, seed)
 {
 }
 
@@ -57,4 +58,25 @@ float Lfo::GetOutput()
   if (shape >= kLfoSampleHold)
     return mSimpleOsc.ProcessSampleHold();
   return mSimpleOsc.ProcessTable(shape); // clamps negative values to the sine
+}
+
+void Lfo::Skip(int n)
+{
+  if (n <= 0)
+    return;
+  const LfoParams& p = *mParams;
+  if (!p.mFreeRun && mDelayCounter < p.mDelaySamples)
+  {
+    const int waiting = std::min(n, p.mDelaySamples - mDelayCounter);
+    mDelayCounter += waiting;
+    n -= waiting;
+    if (n == 0)
+      return;
+  }
+  if (p.mWaveform >= kLfoPerlin)
+    mPerlinOsc.Skip(n);
+  else if (p.mWaveformIdx >= kLfoSampleHold)
+    mSimpleOsc.SkipSampleHold(n);
+  else
+    mSimpleOsc.SkipTable(n);
 }

@@ -41,7 +41,7 @@ public:
   static double TempoRate(double division, double tempo, double previousRate);
 
   /** Reads params (not owned); params may be null only for an LFO that is never run. */
-  explicit Lfo(LfoParams* params);
+  explicit Lfo(LfoParams* params, uint32_t seed = FastRandom::NewSeed());
 
   /** Takes the rate from LfoParams::mRate and derives the oscillator steps. */
   void UpdateRate();
@@ -49,6 +49,9 @@ public:
   void NoteStart();
   /** One output sample, bipolar (-1..1; sample and hold -1 <= v < 1). */
   float GetOutput();
+  /** Advances n samples exactly as n GetOutput calls would, at a fraction of
+   *  their cost (no table reads). */
+  void Skip(int n);
 
   LfoParams* mParams;
   SimpleOsc mSimpleOsc;

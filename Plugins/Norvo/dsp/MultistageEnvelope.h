@@ -125,11 +125,9 @@ public:
   {
     if (mMode == kModeCurve)
     {
-      const float x = std::min(static_cast<float>(mPosition) * mInvLength, 1.f);
-      const float level = mCurve[static_cast<int>(x * kCurveScale)] * mSpan + mBase;
+      const float level = LevelAt(mPosition);
       // The level test alone can miss: start + (end - start) may round below end.
-      const bool reached = mRising ? level >= mEnd : level <= mEnd;
-      if (mPosition < mLength && !reached)
+      if (mPosition < mLength && !Reached(level))
       {
         ++mPosition;
         mLevel = level;
@@ -155,6 +153,49 @@ public:
     return 0;
   }
 
+  /** Advances n samples exactly as n FastProcess calls would, without
+   *  computing the levels in between: for owners that use one value per
+   *  chunk but must keep the timing of every sample. */
+  void Skip(int n)
+  {
+    while (n > 0)
+    {
+      if (mMode == kModeCurve)
+      {
+        // The call made at position mLength ends the stage at the latest.
+        const int callsToLengthEnd = std::max(0, mLength - mPosition) + 1;
+        const int last = mPosition + n - 1;
+        if (n < callsToLengthEnd && !Reached(LevelAt(last)))
+        {
+          // The curve is monotonic, so no earlier call reached the end level.
+          mLevel = LevelAt(last);
+          mPosition += n;
+          return;
+        }
+        FastProcess(); // the stage ends within this stretch: step to the end
+        --n;
+      }
+      else if (mMode == kModeFlat)
+      {
+        const int callsToEnd = std::max(1, mLength - mFlatCounter);
+        mLevel = mEnd;
+        if (n < callsToEnd)
+        {
+          mFlatCounter += n;
+          return;
+        }
+        n -= callsToEnd;
+        mFlatCounter += callsToEnd;
+        EndStage();
+      }
+      else
+      {
+        mLevel = mMode == kModeSustain ? mEnd : 0;
+        return;
+      }
+    }
+  }
+
   EEnvState GetState() const { return static_cast<EEnvState>(mState); }
   bool IsIdle() const { return mState == kEnvIdle; }
 
@@ -177,6 +218,14 @@ private:
     kModeFlat,
     kModeCurve
   };
+
+  float LevelAt(int position) const
+  {
+    const float x = std::min(static_cast<float>(position) * mInvLength, 1.f);
+    return mCurve[static_cast<int>(x * kCurveScale)] * mSpan + mBase;
+  }
+
+  bool Reached(float level) const { return mRising ? level >= mEnd : level <= mEnd; }
 
   void GoIdle()
   {

@@ -96,3 +96,15 @@ void PerlinOsc::SetRate(double hz)
   }
   mPhaseInc = WrapPhase(static_cast<float>(hz * 1024.0 / mSampleFrequency), static_cast<float>(kTableSize));
 }
+
+void PerlinOsc::Skip(int n)
+{
+  // The same additions as stepping, so the phase matches it exactly.
+  constexpr float size = static_cast<float>(kTableSize);
+  for (int i = 0; i < n; ++i)
+  {
+    mPhase += mPhaseInc;
+    if (mPhase >= size)
+      mPhase -= size;
+  }
+}

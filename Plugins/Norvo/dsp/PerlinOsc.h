@@ -40,6 +40,9 @@ public:
     return out;
   }
 
+  /** Advance n samples. */
+  void Skip(int n);
+
   float mPhase = 0.f;    // 0 <= mPhase < 16384
   float mPhaseInc = 0.f; // 0 <= mPhaseInc < 16384
 };

@@ -1,5 +1,6 @@
 #include "SimpleOsc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <mutex>
@@ -78,4 +79,31 @@ void SimpleOsc::SetRate(double hz)
   mPhaseInc = WrapPhase(static_cast<float>(kTableSize * hz / rate), static_cast<float>(kTableSize));
   const double period = rate / hz;
   mHoldPeriod = period >= static_cast<double>(INT_MAX) ? INT_MAX : (period < 1.0 ? 1 : static_cast<int>(period));
+}
+
+void SimpleOsc::SkipTable(int n)
+{
+  // The same additions as stepping, so the phase matches it exactly.
+  constexpr float size = static_cast<float>(kTableSize);
+  for (int i = 0; i < n; ++i)
+  {
+    mPhase += mPhaseInc;
+    if (mPhase >= size)
+      mPhase -= size;
+  }
+}
+
+void SimpleOsc::SkipSampleHold(int n)
+{
+  while (n > 0)
+  {
+    if (mHoldCounter >= mHoldPeriod)
+    {
+      mHoldCounter = 0;
+      mHeldValue = mRandom.Bipolar();
+    }
+    const int steps = std::min(n, mHoldPeriod - mHoldCounter);
+    mHoldCounter += std::max(steps, 1);
+    n -= std::max(steps, 1);
+  }
 }

@@ -73,6 +73,11 @@ public:
     return mHeldValue;
   }
 
+  /** Advance n samples of a table shape. */
+  void SkipTable(int n);
+  /** Advance n samples of sample and hold, drawing the values it would draw. */
+  void SkipSampleHold(int n);
+
   LfoParams* mParams = nullptr;
   float mPhase = 0.f;    // 0 <= mPhase < 1024
   float mPhaseInc = 0.f; // 0 <= mPhaseInc < 1024
