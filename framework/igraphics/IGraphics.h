@@ -223,6 +223,14 @@ public:
   /** A name relative to the resource folder, or an absolute path, to a full path ("" when fileName is empty). */
   std::string ResolveResourcePath(const char* fileName) const;
 
+  /** Identifiers a platform may use to find shared resources; stored only. */
+  void SetBundleID(const char* id) { mBundleID = id ? id : ""; }
+  const char* GetBundleID() const { return mBundleID.c_str(); }
+  void SetAppGroupID(const char* id) { mAppGroupID = id ? id : ""; }
+  const char* GetAppGroupID() const { return mAppGroupID.c_str(); }
+  void SetSharedResourcesSubPath(const char* path) { mSharedResourcesSubPath = path ? path : ""; }
+  const char* GetSharedResourcesSubPath() const { return mSharedResourcesSubPath.c_str(); }
+
   /** Registers the font in fileName under fontID. Returns false (and registers nothing) when it cannot be read. */
   bool LoadFont(const char* fontID, const char* fileName);
   bool HasFont(const char* fontID) const;
@@ -383,6 +391,7 @@ private:
   IPopupMenu mPromptMenu;
 
   std::string mResourcePath;
+  std::string mBundleID, mAppGroupID, mSharedResourcesSubPath;
   std::map<std::string, cairo_font_face_t*> mFonts;
   std::map<std::string, ISVG> mSVGCache;
   TextMeasureFunc mTextMeasureFunc;
