@@ -4,6 +4,7 @@
 // parameter at its default), renders notes and measures the output.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -138,6 +139,7 @@ public:
   }
 
   void Set(int idx, double value) { mDSP->SetParam(idx, value); }
+  void SetTempo(double bpm) { mDSP->SetTempo(bpm); }
 
   void Midi(int status, int data1, int data2, int offset = 0)
   {

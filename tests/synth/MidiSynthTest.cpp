@@ -113,6 +113,26 @@ TEST_F(MidiSynthTest, ChunksFollowAFixedGridAndOnlyBusyVoicesRender)
   EXPECT_EQ(mVoices[0]->mChunks, (std::vector<std::pair<int, int>>{{0, 1}}));
 }
 
+TEST_F(MidiSynthTest, SectionsOfALongBlockKeepLaterMessagesForLaterSections)
+{
+  Build(3);
+  Send(NoteOn(60, 100, 10));  // section 1
+  Send(NoteOn(62, 100, 50));  // section 2, counted from the block's start
+  Send(NoteOn(64, 100, 500)); // beyond the block: the last section
+  std::vector<double> l(100, 0.), r(100, 0.);
+  for (int first = 0; first < 100; first += 40)
+  {
+    const int n = std::min(40, 100 - first);
+    double* out[2] = {l.data() + first, r.data() + first};
+    mSynth->ProcessBlockSection(nullptr, out, 0, 2, n, first, first + n >= 100);
+  }
+  EXPECT_EQ(mSynth->GetQueueSize(), 0);
+  EXPECT_EQ(l[0], 1.);  // one voice from the start
+  EXPECT_EQ(l[40], 2.); // the second from its section's first chunk
+  EXPECT_EQ(l[79], 2.);
+  EXPECT_EQ(l[80], 3.); // the late one in the last section
+}
+
 TEST_F(MidiSynthTest, QueueStaysOrderedByOffsetAndStableForEqualOffsets)
 {
   Build(1);

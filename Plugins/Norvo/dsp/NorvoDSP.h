@@ -175,6 +175,7 @@ private:
   void ApplyLfoDelay(int lfo);
   void RescaleEnvelopes(float newRate);
   void RefreshRouting();
+  void CopyEnvelopesLocked();
   void RenderSection(T** outputs, int nOutputs, int start, int nFrames, bool lastSection);
   bool NeedsModelLock(int paramIdx) const;
   void UpdateLfo(int lfo, bool sync);

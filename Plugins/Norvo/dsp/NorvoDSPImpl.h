@@ -60,6 +60,8 @@ NorvoDSP<T>::NorvoDSP(int nVoices, GlobalParams* globalParams)
   mSynth.SetPitchBendRange(24);
   BuildChorusUnits(mSamplerate.load());
   RefreshRouting();
+  std::lock_guard<std::recursive_mutex> lock(globalParams->mMutex);
+  CopyEnvelopesLocked(); // so that a note never lacks envelopes to copy
 }
 
 template <typename T>
@@ -118,6 +120,14 @@ void NorvoDSP<T>::RefreshRouting()
 }
 
 template <typename T>
+void NorvoDSP<T>::CopyEnvelopesLocked()
+{
+  for (int e = 0; e < kNumEnvelopes; ++e)
+    mEnvelopeSnapshots[e].CopyFrom(*mGlobalParams->GetEnvelope(e));
+  mSnapshotBlock = mBlockCounter;
+}
+
+template <typename T>
 const EnvelopeSnapshot* NorvoDSP<T>::NoteStartEnvelopes()
 {
   if (mSnapshotBlock != mBlockCounter)
@@ -125,11 +135,7 @@ const EnvelopeSnapshot* NorvoDSP<T>::NoteStartEnvelopes()
     GlobalParams& gp = *mGlobalParams;
     std::unique_lock<std::recursive_mutex> lock(gp.mMutex, std::try_to_lock);
     if (lock.owns_lock())
-    {
-      for (int e = 0; e < kNumEnvelopes; ++e)
-        mEnvelopeSnapshots[e].CopyFrom(*gp.GetEnvelope(e));
-      mSnapshotBlock = mBlockCounter;
-    }
+      CopyEnvelopesLocked();
   }
   return mEnvelopeSnapshots;
 }
@@ -184,12 +190,19 @@ void NorvoDSP<T>::Reset(double sampleRate, int blockSize)
 
   mSynth.SetSampleRateAndBlockSize(sampleRate, blockSize);
   mSynth.Reset();
+  // Released voices are silent at once (gain 0); their filters must not ring on.
+  for (Voice* v : mVoices)
+    v->GetFilter().Reset();
 
   GlobalParams& gp = *mGlobalParams;
   gp.mSampleRate = static_cast<float>(sampleRate);
   for (OpParams& op : gp.mOp)
     op.mTableSizeDivSampleRate = 8192.f / static_cast<float>(sampleRate);
   RescaleEnvelopes(static_cast<float>(sampleRate));
+  {
+    std::lock_guard<std::recursive_mutex> lock(gp.mMutex);
+    CopyEnvelopesLocked();
+  }
 
   mSampleRate = sampleRate;
   mDelay.SetSampleRate(r);

@@ -276,7 +276,8 @@ void NorvoDSP<T>::ApplyParam(int paramIdx, double v)
       mReverb.SetMix(v);
       gp.mReverbOn = v > 0.;
       break;
-    case kParamTranspose: gp.mTranspose = ToInt(v); break;
+    // Far beyond any key, and safe to add to one.
+    case kParamTranspose: gp.mTranspose = std::clamp(ToInt(v), -256, 256); break;
     default: break;
   }
 }
