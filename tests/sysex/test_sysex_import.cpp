@@ -229,10 +229,15 @@ TEST_F(SysexImportTest, BankBecomesAFolderOfPresetFilesNamedAfterTheVoices)
   // The tree lists them in bank order under the bank's folder.
   iplug::igraphics::DiskPresetManager& tree = *plug.mDiskPresetManager;
   ASSERT_EQ(tree.NumPresetItems(), 32);
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < 32; ++i)
   {
     const iplug::igraphics::DiskPresetItem* item = tree.GetPresetItem(i);
-    EXPECT_EQ(fs::path(item->mPath.Get()), Presets() / "My Bank" / kTestFileNames[i]);
+    const fs::path path(item->mPath.Get());
+    EXPECT_EQ(path.parent_path(), Presets() / "My Bank");
+    if (i < 8)
+      EXPECT_EQ(path.filename(), kTestFileNames[i]);
+    else
+      EXPECT_EQ(path.filename().string().substr(0, 3), (i < 9 ? "0" : "") + std::to_string(i + 1) + " ");
     EXPECT_STREQ(item->mCategory.Get(), "My Bank");
   }
 
