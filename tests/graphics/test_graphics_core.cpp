@@ -299,6 +299,26 @@ TEST_F(GraphicsFixture, ClickDragGoesToTheCapturedControlEvenOutsideIt)
   EXPECT_EQ(c->log, "ARDGGGU");
 }
 
+TEST_F(GraphicsFixture, AControlMayGiveUpTheCaptureDuringItsPress)
+{
+  struct Refuser : ProbeControl
+  {
+    using ProbeControl::ProbeControl;
+    void OnMouseDown(float x, float y, const IMouseMod& mod) override
+    {
+      ProbeControl::OnMouseDown(x, y, mod);
+      GetUI()->ReleaseMouseCapture();
+    }
+  };
+  auto* c = Attach(g, new Refuser(IRECT(0, 0, 50, 50), TestDelegate::kGain));
+  c->log.clear();
+  g.MouseDown(5, 5);
+  g.MouseDrag(5, 40);
+  g.MouseUp(5, 40);
+  EXPECT_EQ(c->log, "D");
+  EXPECT_EQ(dlg.Kinds(), "BE");
+}
+
 TEST_F(GraphicsFixture, TheTopmostHitControlWinsAndHiddenOrMouseIgnoringOnesAreSkipped)
 {
   auto* below = Attach(g, new ProbeControl(IRECT(0, 0, 50, 50)));
