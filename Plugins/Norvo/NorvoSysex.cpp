@@ -121,9 +121,9 @@ void Norvo::ImportSysex()
     "The imported presets can be found in the '" + folderName + "' folder in the preset browser.";
   if (written == 0)
   {
-    ShowImportMessage(mShowMessage, SysexImport::kMessageError, "The sysex file could not be imported.\nNone of its "
-                                                    + Presets(total) + " could be written to the folder '"
-                                                    + folder + "'.");
+    ShowImportMessage(mShowMessage, SysexImport::kMessageError,
+                      "The sysex file could not be imported.\nNone of its " + Presets(total)
+                        + " could be written to the folder '" + folder + "'.");
   }
   else if (written < total)
   {
