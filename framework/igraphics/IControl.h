@@ -67,8 +67,15 @@ public:
    *  other controls of that parameter follow, then the action function runs. Safe before attachment (then only the
    *  action runs). */
   virtual void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx);
-  void SetClean() { mDirty = false; }
+  /** After a draw: clean, and the drawn area is remembered so that a later move or hide redraws it too. */
+  void SetClean()
+  {
+    mDirty = false;
+    mLastDrawnRECT = mHide ? IRECT() : mRECT;
+  }
   bool IsDirty() const { return mDirty; }
+  /** What a redraw of this control must cover: its bounds and where it was last drawn. */
+  IRECT GetDirtyRECT() const { return mRECT.Union(mLastDrawnRECT); }
 
   /** A value from the host, a preset or another control (normalized): stored and redrawn, no action. */
   virtual void SetValueFromDelegate(double value, int valIdx = 0);
@@ -132,6 +139,7 @@ public:
 protected:
   IRECT mRECT;
   IRECT mTargetRECT;
+  IRECT mLastDrawnRECT;
   int mParamIdx = kNoParameter;
   double mValue = 0.0;
   double mDefaultValue = -1.0;

@@ -435,7 +435,7 @@ bool IGraphics::IsDirty(IRECT& region) const
   {
     if (!pControl->IsDirty()) continue;
     dirty = true;
-    region = region.Union(pControl->GetRECT());
+    region = region.Union(pControl->GetDirtyRECT());
   }
   return dirty;
 }

@@ -101,6 +101,23 @@ TEST_P(RenderFixture, ImageHasTheScaledSizeAndPixelsMapFromLogicalCoordinates)
   EXPECT_TRUE(ColorIs(g->GetPixel(500, 5), COLOR_TRANSPARENT));
 }
 
+TEST_P(RenderFixture, PartialRedrawsCoverWhereAControlWasAndWhereItIs)
+{
+  auto g = Make(100, 50);
+  IControl* panel = Attach(*g, new IPanelControl(IRECT(10, 10, 20, 20), COLOR_RED));
+  g->DrawAll();
+  panel->SetTargetAndDrawRECTs(IRECT(60, 10, 70, 20));
+  ASSERT_TRUE(g->DrawDirty());
+  EXPECT_TRUE(ColorIs(g->GetPixel(15, 15), kBg));
+  EXPECT_TRUE(ColorIs(g->GetPixel(65, 15), COLOR_RED));
+  panel->Hide(true);
+  ASSERT_TRUE(g->DrawDirty());
+  EXPECT_TRUE(ColorIs(g->GetPixel(65, 15), kBg));
+  panel->Hide(false);
+  ASSERT_TRUE(g->DrawDirty());
+  EXPECT_TRUE(ColorIs(g->GetPixel(65, 15), COLOR_RED));
+}
+
 TEST_P(RenderFixture, OnePixelFramesAndLinesAreCrispAndInsideTheirRectangle)
 {
   auto g = Make(60, 60);
