@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "IPanelControl.h"
+#include "ISVGSwitchControl.h"
 #include "ITextControl.h"
 #include "IVKnobControl.h"
 #include "TestDelegate.h"
@@ -52,6 +53,19 @@ void BM_RedrawOneKnob(benchmark::State& state)
   }
 }
 BENCHMARK(BM_RedrawOneKnob)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawSVG(benchmark::State& state)
+{
+  TestDelegate dlg;
+  IGraphicsHeadless g(dlg, 100, 100);
+  g.SetResourcePath(DataDir());
+  const ISVG svg = g.LoadSVG("ring_24x24.svg");
+  for (int i = 0; i < 20; i++)
+    g.AttachControl(new ISVGSwitchControl(IRECT::MakeXYWH(i % 4 * 25.f, i / 4 * 25.f, 24.f, 24.f), {svg, svg}));
+  for (auto _ : state) g.DrawAll();
+  state.SetLabel("20 pictures");
+}
+BENCHMARK(BM_DrawSVG)->Unit(benchmark::kMicrosecond);
 
 void BM_MeasureText(benchmark::State& state)
 {
