@@ -82,7 +82,9 @@ void IPlugVST3::SetEditorViewFactory(EditorViewFactory factory) { gEditorViewFac
 void IPlugVST3::RunIdleTick()
 {
   mLastIdleNs.store(MonotonicNs(), std::memory_order_relaxed);
+  mInIdleTick = true;
   OnIdleTick();
+  mInIdleTick = false;
 }
 
 tresult IPlugVST3::queryInterface(const TUID iid, void** obj)
@@ -502,9 +504,18 @@ tresult IPlugVST3::disconnect(IConnectionPoint* other) { return other ? kResultT
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
-  if (paramIdx >= 0 && size_t(paramIdx) < mSentThroughProcess.size() &&
-      mSentThroughProcess[size_t(paramIdx)].exchange(false, std::memory_order_relaxed))
-    return; // the host had it with the block's output changes
+  // Inside the idle step this is a change the plug-in made itself; when it was made while
+  // processing, the host had it with that block's output changes already.
+  if (mInIdleTick && paramIdx >= 0 && size_t(paramIdx) < mSentThroughProcess.size())
+  {
+    auto& sent = mSentThroughProcess[size_t(paramIdx)];
+    int n = sent.load(std::memory_order_relaxed);
+    while (n > 0 && !sent.compare_exchange_weak(n, n - 1, std::memory_order_relaxed))
+    {
+    }
+    if (n > 0)
+      return;
+  }
   if (mComponentHandler)
     mComponentHandler->performEdit(ParamID(paramIdx), normalizedValue);
 }

@@ -225,9 +225,11 @@ private:
   std::vector<sample> mScratch[2];
   BlockMidi mBlockMidi;
   vst3::IParameterChanges* mOutputChanges = nullptr;
-  // Plug-in parameters already reported through the output changes, so that the idle
-  // step does not report them a second time.
-  std::vector<std::atomic<bool>> mSentThroughProcess;
+  int mCurrentEventOffset = 0;
+  // Per plug-in parameter: changes already reported through the output changes, so that
+  // the idle step does not report them a second time.
+  std::vector<std::atomic<int>> mSentThroughProcess;
+  bool mInIdleTick = false; // main thread
   // Last value the host gave each hidden MIDI parameter.
   std::vector<std::atomic<float>> mMidiParamValues;
 };

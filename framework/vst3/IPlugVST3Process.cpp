@@ -283,8 +283,8 @@ void IPlugVST3::SendParameterValueFromAPI(int paramIdx, double value, bool norma
     return;
   int32 queueIdx = 0, pointIdx = 0;
   IParamValueQueue* queue = mOutputChanges->addParameterData(ParamID(paramIdx), queueIdx);
-  if (queue && queue->addPoint(0, p->GetNormalized(), pointIdx) == kResultOk)
-    mSentThroughProcess[size_t(paramIdx)].store(true, std::memory_order_relaxed);
+  if (queue && queue->addPoint(mCurrentEventOffset, p->GetNormalized(), pointIdx) == kResultOk)
+    mSentThroughProcess[size_t(paramIdx)].fetch_add(1, std::memory_order_relaxed);
 }
 
 bool IPlugVST3::RendersInPlace(const ProcessData& data) const
@@ -301,9 +301,12 @@ void IPlugVST3::RenderChunk(ProcessData& data, int start, int nFrames, int& next
   while (nextMidi < mBlockMidi.count && (mBlockMidi.msgs[nextMidi].mOffset < end || nFrames == 0))
   {
     IMidiMsg msg = mBlockMidi.msgs[nextMidi++];
+    // A parameter the plug-in changes in answer goes to the host at the message's offset.
+    mCurrentEventOffset = msg.mOffset;
     msg.mOffset = std::max(msg.mOffset - start, 0);
     ProcessMidiMsgFromHost(msg);
   }
+  mCurrentEventOffset = start;
 
   AudioBusBuffers* bus = (data.numOutputs > 0 && data.outputs) ? &data.outputs[0] : nullptr;
   if (!bus || nFrames <= 0)
@@ -360,6 +363,7 @@ tresult IPlugVST3::process(ProcessData& data)
 
   ApplyTransport(data.processContext);
   mOutputChanges = data.outputParameterChanges;
+  mCurrentEventOffset = 0;
   mBlockMidi.count = 0;
   ApplyParameterChanges(data.inputParameterChanges, numSamples);
   CollectEvents(data.inputEvents, numSamples);

@@ -109,7 +109,7 @@ TEST_F(NorvoBundle, ProcessesAtEveryRateBothSampleSizesAndRandomBlockSizes)
 {
   std::mt19937 rng(21);
   for (int sampleSize : {kSample32, kSample64})
-    for (double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+    for (double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 1234.5678, 384000.0, 1234567.8})
     {
       SCOPED_TRACE(testing::Message() << rate << " Hz, " << (sampleSize == kSample64 ? 64 : 32) << " bit");
       HostPlugin plug;

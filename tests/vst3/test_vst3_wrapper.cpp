@@ -435,6 +435,7 @@ TEST_F(Wrapper, ReportsAParameterThePluginChangesWhileProcessingOnce)
   ParamValueQueue* q = outChanges.Find(ProbePlug::kCutoff);
   ASSERT_NE(q, nullptr);
   ASSERT_EQ(q->getPointCount(), 1);
+  EXPECT_EQ(q->Points()[0].offset, 8); // where the controller arrived
   EXPECT_DOUBLE_EQ(q->Points()[0].value, 1.0);
   EXPECT_NEAR(plug->GetParam(ProbePlug::kCutoff)->Value(), 20000.0, 1e-6);
 
@@ -442,6 +443,17 @@ TEST_F(Wrapper, ReportsAParameterThePluginChangesWhileProcessingOnce)
   handler.TakeEdits();
   plug->RunIdleTick();
   EXPECT_TRUE(handler.TakeEdits().empty());
+  // An editor edit made before the idle step has run still reaches the host.
+  inChanges.Add(MidiId(0, 71), 8, 0.0);
+  ASSERT_EQ(Run(32), kResultOk);
+  plug->SendParameterValueFromUI(ProbePlug::kCutoff, 0.25);
+  ASSERT_EQ(handler.TakeEdits().size(), 1u);
+  plug->RunIdleTick();
+  handler.TakeEdits();
+  // A change the plug-in makes on the main thread goes through the idle step.
+  plug->SendParameterValueFromAPI(ProbePlug::kCutoff, 0.75, true);
+  plug->RunIdleTick();
+  ASSERT_EQ(handler.TakeEdits().size(), 1u);
   plug->SendParameterValueFromUI(ProbePlug::kCutoff, 0.5);
   const auto edits = handler.TakeEdits();
   ASSERT_EQ(edits.size(), 1u);
