@@ -361,6 +361,8 @@ private:
   void SetSourcePattern(const IPattern& pattern, const IBlend* pBlend);
   void StrokeCurrent(const IColor& color, float thickness, const IBlend* pBlend,
                      const IStrokeOptions& options = IStrokeOptions());
+  /** Strokes the current path with the current source. */
+  void StrokeWithSource(float thickness, const IStrokeOptions& options);
   void FillCurrent(const IColor& color, const IBlend* pBlend, EFillRule rule = EFillRule::Winding);
   float SnapCoordinate(float v, float thickness) const;
   cairo_font_face_t* FindFontFace(const char* fontID) const;

@@ -133,6 +133,11 @@ void IGraphics::StrokeCurrent(const IColor& color, float thickness, const IBlend
     return;
   }
   SetSourceColor(color, pBlend);
+  StrokeWithSource(thickness, options);
+}
+
+void IGraphics::StrokeWithSource(float thickness, const IStrokeOptions& options)
+{
   cairo_set_line_width(mCairo, thickness);
   cairo_set_line_cap(mCairo, options.mCapOption == ELineCap::Round    ? CAIRO_LINE_CAP_ROUND
                              : options.mCapOption == ELineCap::Square ? CAIRO_LINE_CAP_SQUARE
@@ -420,32 +425,13 @@ void IGraphics::PathStroke(const IPattern& pattern, float thickness, const IStro
                            const IBlend* pBlend)
 {
   if (!mCairo) return;
-  if (pattern.mType == EPatternType::Solid || pattern.NStops() == 0)
-  {
-    StrokeCurrent(pattern.NStops() ? pattern.GetStop(0).mColor : COLOR_TRANSPARENT, thickness, pBlend, options);
-    return;
-  }
-  // Gradient strokes: the same stroke set-up with the gradient as source.
   if (!std::isfinite(thickness) || thickness <= 0.f)
   {
     cairo_new_path(mCairo);
     return;
   }
-  IStrokeOptions preserved = options;
-  cairo_save(mCairo);
-  StrokeCurrent(COLOR_TRANSPARENT, thickness, nullptr, IStrokeOptions{options.mCapOption, options.mJoinOption,
-                                                                      options.mMiterLimit, true, {}, 0.f});
   SetSourcePattern(pattern, pBlend);
-  if (!preserved.mDash.empty())
-  {
-    std::vector<double> dash(preserved.mDash.begin(), preserved.mDash.end());
-    cairo_set_dash(mCairo, dash.data(), static_cast<int>(dash.size()), preserved.mDashOffset);
-  }
-  if (options.mPreserve)
-    cairo_stroke_preserve(mCairo);
-  else
-    cairo_stroke(mCairo);
-  cairo_restore(mCairo);
+  StrokeWithSource(thickness, options);
 }
 
 void IGraphics::PathClipRegion(const IRECT& bounds)

@@ -181,6 +181,13 @@ TEST_P(RenderFixture, ArcsGradientsBlendsAndNonFiniteInput)
     const IBlend half(EBlend::Default, 0.5f);
     gr.FillRect(COLOR_WHITE, IRECT(90, 0, 110, 20), &half);
     gr.FillTriangle(COLOR_GREEN, 90, 30, 110, 30, 100, 50);
+    // A gradient stroke, dashed 2 on 2 off.
+    IStrokeOptions dashed;
+    dashed.mDash = {2.f, 2.f};
+    gr.PathClear();
+    gr.PathMoveTo(0, 58);
+    gr.PathLineTo(40, 58);
+    gr.PathStroke(IPattern::CreateLinearGradient(0, 0, 40, 0, {{COLOR_RED, 0.f}, {COLOR_BLUE, 1.f}}), 2.f, dashed);
   }));
   g->DrawAll();
   ASSERT_TRUE(g->WritePNG(Name("gfx_shapes").c_str()));
@@ -195,6 +202,9 @@ TEST_P(RenderFixture, ArcsGradientsBlendsAndNonFiniteInput)
   EXPECT_TRUE(ColorIs(g->GetPixel(100, 35), COLOR_GREEN));
   EXPECT_TRUE(ColorIs(g->GetPixel(92, 45), kBg));
   EXPECT_EQ(CountDiffering(*g, IRECT(0, 0, 5, 5), kBg), 0);
+  EXPECT_TRUE(ColorIs(g->GetPixel(1, 58), IColor(255, 248, 0, 6), 6)); // dash on, red end
+  EXPECT_TRUE(ColorIs(g->GetPixel(3, 58), kBg));                       // dash off
+  EXPECT_TRUE(ColorIs(g->GetPixel(37, 58), IColor(255, 19, 0, 236), 6)); // blue end
 }
 
 TEST_P(RenderFixture, TextInEveryFontMeasuresAndDrawsInsideItsAlignment)
