@@ -1,3 +1,4 @@
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -309,4 +310,48 @@ TEST(PresetJsonFiles, WriteAndReadBackAndRefuseWhatIsNoPresetFile)
   EnvelopePreset env;
   EXPECT_FALSE(PresetJson::ReadFile(path, env)); // a preset is no envelope preset
   EXPECT_FALSE(PresetJson::WriteFile(dir / "missing/x.preset", MakePreset()));
+}
+
+TEST(PresetJsonReader, MutatedFilesNeverThrow)
+{
+  const std::string valid = PresetJson::Dump(PresetJson::ToJson(MakePreset()));
+  std::mt19937 rng(20261221);
+  const char alphabet[] = "{}[]\":,.-+eE0123456789 \ntfnaul\\\xff\x80";
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round)
+  {
+    std::string text = valid;
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    for (int e = 0; e < edits && !text.empty(); ++e)
+    {
+      const size_t at = rng() % text.size();
+      switch (rng() % 4)
+      {
+      case 0: text[at] = alphabet[rng() % (sizeof(alphabet) - 1)]; break;
+      case 1: text.erase(at, 1 + rng() % 8); break;
+      case 2: text.insert(at, 1, alphabet[rng() % (sizeof(alphabet) - 1)]); break;
+      default: text.resize(at); break;
+      }
+    }
+    SynthPreset p;
+    EnvelopePreset e;
+    bool ok = false;
+    ASSERT_NO_THROW(ok = ParseText(text, p)) << text;
+    ASSERT_NO_THROW(ParseText(text, e));
+    if (ok)
+    {
+      ++accepted;
+      for (const auto& env : p.opEnvelopes)
+      {
+        ASSERT_FALSE(env.stages.empty());
+        for (const auto& s : env.stages)
+        {
+          ASSERT_TRUE(s.start >= 0.0 && s.start <= 1.0);
+          ASSERT_TRUE(s.end >= 0.0 && s.end <= 1.0);
+          ASSERT_TRUE(s.time >= 0.0 && s.time <= PresetJson::kMaxStageTimeMs);
+        }
+      }
+    }
+  }
+  EXPECT_GT(accepted, 0); // some edits (blanks, digits) leave a valid file
 }
