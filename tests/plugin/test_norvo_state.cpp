@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -446,4 +448,47 @@ TEST_F(NorvoState, IndexBelowMinusOneLoadsTheFirstPreset)
   EXPECT_EQ(target->mPresetIndex, 0);
   EXPECT_EQ(target->mGlobalParams->mModEnv[0].NumStages(), 5); // the preset's envelopes
   EXPECT_EQ(target->GetParam(kParamOpDRatio)->Value(), 9.0);   // every restore sets the values
+}
+
+TEST_F(NorvoState, RestoresAndEnvelopeEditsWhileAudioRuns)
+{
+  auto source = MakeInstance();
+  MakeDistinctSound(*source, 5);
+  IByteChunk chunk;
+  source->SerializeState(chunk);
+
+  auto plug = MakeInstance();
+  plug->ResetProcessing(48000.0, 128);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    std::vector<double> left(128), right(128);
+    double* outputs[2] = {left.data(), right.data()};
+    for (int block = 0; !stop; ++block)
+    {
+      iplug::IMidiMsg msg;
+      if (block % 4 == 0)
+        msg.MakeNoteOnMsg(48 + block % 24, 100, block % 128);
+      else
+        msg.MakeNoteOffMsg(48 + (block - 2) % 24, 0);
+      plug->ProcessMidiMsgFromHost(msg);
+      plug->ProcessBuffers(outputs, 2, 128);
+      for (double s : left)
+        ASSERT_TRUE(std::isfinite(s));
+    }
+  });
+
+  SynthPresetEnvelope preset;
+  preset.stages = {{0.0, 1.0, 5.0}, {1.0, 0.2, 50.0}, {0.2, 0.0, 80.0}};
+  for (int round = 0; round < 60; ++round)
+  {
+    plug->mStateRestored = false; // let every restore replace the envelopes
+    EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size());
+    plug->mGlobalParams->SetEnvelopeParams(static_cast<Envelope>(round % kNumEnvelopes), preset);
+    plug->mGlobalParams->CopyToEnvelopes(kEnvelopeOpA, {kEnvelopeOpB, kEnvelopeMod2});
+    iplug::IByteChunk saved;
+    plug->SerializeState(saved);
+    plug->OnIdleTick();
+  }
+  stop = true;
+  audio.join();
 }
