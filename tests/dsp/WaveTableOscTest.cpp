@@ -390,6 +390,40 @@ TEST_F(WaveTablesTest, ReadersNeverSeeAFreedSetWhileRatesChange)
   WaveTableOsc::ReleaseInstance();
 }
 
+TEST_F(WaveTablesTest, InstancesComeAndGoOnSeveralThreads)
+{
+  // Construction and destruction of instances race on different threads
+  // while a preview keeps rendering from whatever set is published.
+  std::atomic<bool> stop{false};
+  std::thread preview([&] {
+    WaveTableOsc osc;
+    while (!stop.load())
+    {
+      WaveTablePin pin;
+      osc.Prepare(pin.Get(), kTx2, 100.f, 40.f);
+      for (int i = 0; i < 408; ++i)
+        ASSERT_LE(std::fabs(osc.Process(0.f)), 1.f);
+    }
+  });
+  std::vector<std::thread> hosts;
+  for (int t = 0; t < 4; ++t)
+    hosts.emplace_back([] {
+      for (int i = 0; i < 10; ++i)
+      {
+        WaveTableOsc::AcquireInstance();
+        WaveTableOsc::ReleaseInstance();
+      }
+    });
+  for (auto& h : hosts)
+    h.join();
+  stop = true;
+  preview.join();
+  EXPECT_EQ(WaveTableOsc::mNumInstances.load(), 0);
+  EXPECT_FALSE(WaveTableOsc::mInit);
+  WaveTableOsc::CollectRetired();
+  EXPECT_EQ(WaveTableOsc::RetiredCount(), 0);
+}
+
 TEST_F(WaveTablesTest, MemoryAndBuildTimePerRate)
 {
   for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
