@@ -33,7 +33,9 @@ bool HostModule::Load(const std::string& path, std::string& error)
   }
   mBinaryPath = S_ISDIR(st.st_mode) ? BinaryInBundle(path) : path;
 
-  mHandle = dlopen(mBinaryPath.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  // The module stays mapped after dlclose: what it keeps for the whole process (tables
+  // built once) stays reachable, and a thread it left running cannot run into unmapped code.
+  mHandle = dlopen(mBinaryPath.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
   if (!mHandle)
   {
     error = std::string("dlopen failed: ") + dlerror();
