@@ -48,7 +48,7 @@ void Fft(int n, double* re, double* im)
   }
 }
 
-void InverseRealFft(int n, const double* specRe, const double* specIm, double* out, double* zr, double* zi)
+void InverseRealFft(int n, const double* spectrumRe, const double* spectrumIm, double* out, double* zr, double* zi)
 {
   const int h = n / 2;
   // Split the length-n inverse into the even and odd output samples:
@@ -56,11 +56,11 @@ void InverseRealFft(int n, const double* specRe, const double* specIm, double* o
   // and take both at once as the real and imaginary parts of one transform.
   for (int k = 0; k < h; ++k)
   {
-    const double xr = specRe[k];
-    const double xi = (k == 0) ? 0.0 : specIm[k];
+    const double xr = spectrumRe[k];
+    const double xi = (k == 0) ? 0.0 : spectrumIm[k];
     // X[k + h] = conj(X[h - k]) by the symmetry of a real signal.
-    const double yr = specRe[h - k];
-    const double yi = (k == 0) ? 0.0 : -specIm[h - k];
+    const double yr = spectrumRe[h - k];
+    const double yi = (k == 0) ? 0.0 : -spectrumIm[h - k];
     const double ar = xr + yr, ai = xi + yi;
     const double dr = xr - yr, di = xi - yi;
     const double angle = 2.0 * M_PI * k / n;
