@@ -222,6 +222,30 @@ TEST(EngineRobustnessTest, ChangesFromAnotherThreadArriveInOrderAtTheNextBlock)
   EXPECT_NEAR(h.mDSP->mParamsToSmooth[kSmoothGain], std::pow(10., -6. / 20.), 1e-9);
 }
 
+TEST(EngineRobustnessTest, ChangesBeyondTheQueueKeepTheLatestValueOfEachParameter)
+{
+  EngineHarness h;
+  // No block runs while far more changes arrive than the queue holds.
+  for (int i = 0; i < 3 * NorvoDSP<double>::kCommandQueueCapacity; ++i)
+  {
+    h.Set(kParamDelayTimeMs, 1000. + i % 500);
+    h.Set(kParamOpBRatio, 1. + (i % 7));
+  }
+  h.Set(kParamDelayTimeMs, 321.);
+  h.Set(kParamOpBRatio, 4.5);
+  h.Set(kParamAlgorithm, 15);
+  h.SetTempo(133.);
+  h.Render(64);
+  EXPECT_EQ(h.mDSP->mDelayFreeMs, 321.);
+  EXPECT_EQ(h.mParams->mOp[1].mRatio, 4.5f);
+  EXPECT_EQ(h.mParams->mAlgorithm, 15);
+  EXPECT_EQ(h.mDSP->mTempo, 133.);
+  // And the queue works as before once drained.
+  h.Set(kParamDelayTimeMs, 77.);
+  h.Render(64);
+  EXPECT_EQ(h.mDSP->mDelayFreeMs, 77.);
+}
+
 TEST(EngineRobustnessTest, RoutingChangeWaitsWhileTheModelIsLocked)
 {
   EngineHarness h;

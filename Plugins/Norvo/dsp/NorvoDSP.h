@@ -181,8 +181,21 @@ private:
   void UpdateLfo(int lfo, bool sync);
   static int ToInt(double v);
 
+  void PostCommand(const EngineCommand& command);
+  bool ApplyOverflow();
+
   std::vector<Voice*> mVoices; // owned
   EngineCommandQueue mCommands{kCommandQueueCapacity};
+  // When the queue is full (no block ran for a long time) the latest value of
+  // each parameter, and the tempo at index kNumParams, wait here instead; they
+  // are applied after the queue, so nothing newer is overtaken.
+  struct PendingValue
+  {
+    std::atomic<double> mValue{0.};
+    std::atomic<bool> mSet{false};
+  };
+  PendingValue mOverflowValues[kNumParams + 1];
+  std::atomic<bool> mOverflow{false};
   std::atomic<bool> mHasBeenReset{false};
   double mSampleRate = 0.;
   int mBlockSize = 0;

@@ -243,8 +243,47 @@ void NorvoDSP<T>::SetTempo(double bpm)
   }
   EngineCommand c;
   c.mType = EngineCommand::kTempo;
+  c.mIndex = kNumParams;
   c.mValue = bpm;
-  mCommands.Push(c);
+  PostCommand(c);
+}
+
+template <typename T>
+void NorvoDSP<T>::PostCommand(const EngineCommand& command)
+{
+  if (!mOverflow.load(std::memory_order_acquire) && mCommands.Push(command))
+    return;
+  mOverflow.store(true, std::memory_order_release);
+  PendingValue& slot = mOverflowValues[std::clamp(command.mIndex, 0, static_cast<int>(kNumParams))];
+  slot.mValue.store(command.mValue, std::memory_order_relaxed);
+  slot.mSet.store(true, std::memory_order_release);
+  // Again after writing: the consumer may have emptied the table meanwhile.
+  mOverflow.store(true, std::memory_order_release);
+}
+
+template <typename T>
+bool NorvoDSP<T>::ApplyOverflow()
+{
+  if (!mOverflow.exchange(false, std::memory_order_acq_rel))
+    return true;
+  for (int i = 0; i <= kNumParams; ++i)
+  {
+    PendingValue& slot = mOverflowValues[i];
+    if (!slot.mSet.exchange(false, std::memory_order_acquire))
+      continue;
+    EngineCommand c;
+    c.mType = (i == kNumParams) ? EngineCommand::kTempo : EngineCommand::kParam;
+    c.mIndex = i;
+    c.mValue = slot.mValue.load(std::memory_order_relaxed);
+    if (!ApplyCommand(c))
+    {
+      // The model is busy: try again at the next block, before anything newer.
+      slot.mSet.store(true, std::memory_order_release);
+      mOverflow.store(true, std::memory_order_release);
+      return false;
+    }
+  }
+  return true;
 }
 
 template <typename T>
@@ -327,7 +366,7 @@ bool NorvoDSP<T>::ApplyPendingChanges()
       return false;
     mCommands.Pop();
   }
-  return true;
+  return ApplyOverflow();
 }
 
 template <typename T>

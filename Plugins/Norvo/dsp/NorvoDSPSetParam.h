@@ -31,7 +31,7 @@ void NorvoDSP<T>::SetParam(int paramIdx, double value)
   c.mType = EngineCommand::kParam;
   c.mIndex = paramIdx;
   c.mValue = value;
-  mCommands.Push(c);
+  PostCommand(c);
 }
 
 template <typename T>
