@@ -43,24 +43,31 @@ private:
   bool mWasOn;
 };
 
-/** The file name of path without its folder and without the extension that
- *  starts at the last dot of the file name. */
-std::string StemOf(const std::string& path)
+std::string FileNameOf(const std::string& path)
 {
   const size_t sep = path.find_last_of("/\\");
-  std::string file = sep == std::string::npos ? path : path.substr(sep + 1);
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+/** The file name of path without the extension that starts at its last dot. */
+std::string StemOf(const std::string& path)
+{
+  std::string file = FileNameOf(path);
   const size_t dot = file.find_last_of('.');
   if (dot != std::string::npos)
     file.resize(dot);
   return file;
 }
 
-/** A dialog answer that the folder scan would not list gets the extension, so
- *  that what the user saves shows up in the menus. */
-std::string WithExtension(std::string path, const char* extension)
+/** The path to write for a dialog answer: empty when it names no file; with
+ *  the extension added when the folder scan would not list the file as it
+ *  stands, so that what the user saves shows up in the menus. */
+std::string SaveTarget(const WDL_String& answer, const char* extension)
 {
-  const size_t sep = path.find_last_of("/\\");
-  const std::string file = sep == std::string::npos ? path : path.substr(sep + 1);
+  std::string path = answer.Get();
+  const std::string file = FileNameOf(path);
+  if (file.empty())
+    return {};
   WDL_String unused;
   if (!DiskPresetManager::MatchFileName(file.c_str(), extension, false, unused))
     path += std::string(".") + extension;
@@ -171,10 +178,11 @@ void Norvo::SavePreset()
   if (!mSaveFileDialog)
     return; // no editor, no dialog
   EnsureFolder(mPresetsPath.Get());
-  const WDL_String answer = mSaveFileDialog(PresetJson::kPresetExtension, mPresetsPath.Get(), mPresetName.Get());
-  if (answer.GetLength() == 0)
-    return;
-  const std::string path = WithExtension(answer.Get(), PresetJson::kPresetExtension);
+  const std::string path =
+    SaveTarget(mSaveFileDialog(PresetJson::kPresetExtension, mPresetsPath.Get(), mPresetName.Get()),
+               PresetJson::kPresetExtension);
+  if (path.empty())
+    return; // cancelled
   const std::string stem = StemOf(path);
 
   SynthPreset preset;
@@ -244,10 +252,10 @@ bool Norvo::SaveEnvelopePreset(Envelope envelope)
   if (envelope < kEnvelopeOpA || envelope >= kNumEnvelopes || !mSaveFileDialog)
     return false;
   EnsureFolder(mEnvelopesPath.Get());
-  const WDL_String answer = mSaveFileDialog(PresetJson::kEnvelopeExtension, mEnvelopesPath.Get(), "");
-  if (answer.GetLength() == 0)
-    return false;
-  const std::string path = WithExtension(answer.Get(), PresetJson::kEnvelopeExtension);
+  const std::string path =
+    SaveTarget(mSaveFileDialog(PresetJson::kEnvelopeExtension, mEnvelopesPath.Get(), ""), PresetJson::kEnvelopeExtension);
+  if (path.empty())
+    return false; // cancelled
 
   EnvelopePreset preset;
   preset.plugin = PresetJson::kPluginName;

@@ -192,6 +192,7 @@ TEST_F(NorvoPresets, SavedPresetLoadsBackWithEveryValueAndEnvelope)
   plug.SavePreset();
   EXPECT_EQ(mAskedExtension, "preset");
   EXPECT_EQ(mAskedFolder, mPresets);
+  EXPECT_EQ(mAskedName, "Init");
   const std::string file = mPresets + "/Pads/My Pad.preset";
   ASSERT_TRUE(fs::exists(file));
   EXPECT_STREQ(plug.mPresetName.Get(), "My Pad");
@@ -461,8 +462,10 @@ TEST_F(NorvoPresets, FailedOrCancelledSaveChangesNothing)
   EXPECT_EQ(plug.mPresetIndex, index);
   EXPECT_STREQ(plug.GetPresetName(), "Keep");
 
-  // A folder that does not exist, a folder in the way, and a cancelled dialog.
-  for (const std::string& answer : {mPresets + "/missing/New.preset", mDir.MakeDir("Presets/Dir.preset"), std::string()})
+  // A folder that does not exist, a folder in the way, a folder for an answer
+  // and a cancelled dialog.
+  for (const std::string& answer :
+       {mPresets + "/missing/New.preset", mDir.MakeDir("Presets/Dir.preset"), mPresets + "/", std::string()})
   {
     mAnswer = answer;
     plug.SavePreset();
