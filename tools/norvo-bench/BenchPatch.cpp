@@ -1,0 +1,98 @@
+#include "BenchPatch.h"
+
+#include "Params.h"
+
+namespace
+{
+// Modulation source and destination values as the parameters list them.
+enum
+{
+  kSrcModEnv1 = 1,
+  kSrcModEnv2,
+  kSrcLfo1,
+  kSrcLfo2,
+  kSrcModwheel,
+  kSrcAftertouch
+};
+enum
+{
+  kDstOpBLevel = 2,
+  kDstOpCPhase = 7,
+  kDstOpDFeedback = 9,
+  kDstFMAmount = 10,
+  kDstCutoff = 11,
+  kDstResonance = 12,
+  kDstGlobalPitch = 13,
+  kDstOpAPitch = 14
+};
+
+std::vector<std::pair<int, double>> Fm4Changes()
+{
+  // Algorithm "1": every operator sounds and modulates the next.
+  return {{kParamAlgorithm, 0.},   {kParamOpBLevel, 100.}, {kParamOpCLevel, 100.},
+          {kParamOpDLevel, 100.},  {kParamFeedback, 50.}};
+}
+
+std::vector<std::pair<int, double>> FullChanges()
+{
+  std::vector<std::pair<int, double>> c = Fm4Changes();
+  const std::pair<int, double> more[] = {
+    {kParamFilterType, 3.}, // "Lowpass 24 db/Oct"
+    {kParamFilterCutoff, 2000.},
+    {kParamFilterResonance, 60.},
+    {kParamLfo1Sync, 0.},
+    {kParamLfo1RateHz, 3.},
+    {kParamLfo2Sync, 0.},
+    {kParamLfo2RateHz, 5.},
+    {kParamChorusStage1, 1.},
+    {kParamChorusStage2, 1.},
+    {kParamChorusMix, 50.},
+    {kParamDistortionGain, 12.},
+    {kParamDistortionShape, 2.},
+    {kParamDistortionMaxVol, -6.},
+    {kParamDistortionMix, 50.},
+    {kParamDelayFeedback, 40.},
+    {kParamDelayWidth, 100.},
+    {kParamDelayMix, 30.},
+    {kParamReverbMix, 30.},
+    {kParamVintageDAC, 1.},
+  };
+  c.insert(c.end(), std::begin(more), std::end(more));
+
+  // All eight slots, each with its own source and destination pair.
+  const int slots[8][3] = {
+    {kSrcLfo1, kDstCutoff, 50},        {kSrcLfo2, kDstGlobalPitch, 5},   {kSrcModEnv1, kDstFMAmount, 30},
+    {kSrcModEnv2, kDstOpBLevel, 40},   {kSrcModwheel, kDstOpCPhase, 20}, {kSrcAftertouch, kDstResonance, 20},
+    {kSrcLfo1, kDstOpDFeedback, 20},   {kSrcLfo2, kDstOpAPitch, 10},
+  };
+  for (int s = 0; s < 8; ++s)
+  {
+    c.push_back({kParamMod1Source + 3 * s, slots[s][0]});
+    c.push_back({kParamMod1Destination + 3 * s, slots[s][1]});
+    c.push_back({kParamMod1Amount + 3 * s, slots[s][2]});
+  }
+  return c;
+}
+} // namespace
+
+const std::vector<BenchPatch>& BenchPatches()
+{
+  static const std::vector<BenchPatch> patches = {
+    {"init", "the Init sound", {}},
+    {"fm4", "algorithm 1, operators B-D at level 100, feedback 50", Fm4Changes()},
+    {"full", "fm4 + 24 dB low-pass with resonance, cutoff from LFO 1, eight modulation slots, "
+             "chorus I+II, distortion, ping-pong delay, reverb, converter emulation",
+     FullChanges()},
+  };
+  return patches;
+}
+
+const BenchPatch* FindBenchPatch(const std::string& name)
+{
+  for (const BenchPatch& p : BenchPatches())
+  {
+    if (p.mName == name)
+      return &p;
+  }
+  return nullptr;
+}

@@ -1,0 +1,297 @@
+// norvo-bench: what the engine costs. Renders NorvoDSP directly with held
+// notes for the named patches and prints CPU seconds per second of audio, the
+// real-time factor and voices per core, the cost of making an instance and of
+// an idle one, and (--instructions, through callgrind) instructions per
+// voice-sample; each beside its target.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BenchPatch.h"
+#include "BenchSession.h"
+#include "CallgrindRun.h"
+#include "EnvelopeParameter.h"
+#include "Norvo.h"
+#include "PerlinOsc.h"
+#include "SimpleOsc.h"
+#include "WaveTableOsc.h"
+
+namespace
+{
+struct Arguments
+{
+  RenderOptions mRender;
+  bool mSecondsGiven = false;
+  std::vector<std::string> mPatches;
+  bool mInstructions = false;
+  bool mRenderOnly = false; // one patch, no printout: the run callgrind counts
+};
+
+// Targets on the machine class the project is measured on.
+constexpr double kFm4InstructionsTarget = 150.;  // per voice-sample, 16 voices
+constexpr double kFullCpuTarget = 0.020;         // CPU s per s of audio, 16 voices, 48 kHz
+constexpr double kIdleShareTarget = 0.01;        // of the full 16-voice cost
+constexpr double kFirstInstanceMsTarget = 50.;
+constexpr double kSecondInstanceMsTarget = 5.;
+constexpr double kTablesBytesTarget = 5. * 1024. * 1024.;
+
+void PrintUsage()
+{
+  std::printf(
+    "usage: norvo-bench [options]\n"
+    "  --patch NAME      init, fm4 or full (repeatable; default all three)\n"
+    "  --voices N        notes held, spread over three octaves (default 16, at most 16)\n"
+    "  --seconds T       audio per timed run (default 5; 1 with --instructions)\n"
+    "  --repeats R       timed runs per patch, the fastest counts (default 3)\n"
+    "  --rate HZ         sample rate (default 48000)\n"
+    "  --block N         block size (default 64)\n"
+    "  --velocity V      note velocity (default 100)\n"
+    "  --instructions    run each patch under valgrind --tool=callgrind for T and for 0\n"
+    "                    seconds and print instructions per voice-sample\n"
+    "  --render-only     make the instances and render the first patch, print nothing\n"
+    "                    (what --instructions counts; usable by hand under callgrind)\n");
+}
+
+bool ParseArguments(int argc, char** argv, Arguments& a)
+{
+  for (int i = 1; i < argc; ++i)
+  {
+    const std::string arg = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc)
+      {
+        std::fprintf(stderr, "norvo-bench: %s needs a value\n", what);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    auto number = [&](const char* what, double& out, double lo, double hi) {
+      const char* text = value(what);
+      if (!text)
+        return false;
+      char* end = nullptr;
+      const double v = std::strtod(text, &end);
+      if (end == text || *end != '\0' || !(v >= lo && v <= hi))
+      {
+        std::fprintf(stderr, "norvo-bench: %s must be a number from %g to %g\n", what, lo, hi);
+        return false;
+      }
+      out = v;
+      return true;
+    };
+    double v = 0.;
+    if (arg == "--help" || arg == "-h")
+    {
+      PrintUsage();
+      std::exit(0);
+    }
+    else if (arg == "--patch")
+    {
+      const char* name = value("--patch");
+      if (!name)
+        return false;
+      if (!FindBenchPatch(name))
+      {
+        std::fprintf(stderr, "norvo-bench: unknown patch '%s' (init, fm4, full)\n", name);
+        return false;
+      }
+      a.mPatches.push_back(name);
+    }
+    else if (arg == "--voices" && number("--voices", v, 0, Norvo::kNumVoices))
+      a.mRender.mVoices = static_cast<int>(v);
+    else if (arg == "--seconds" && number("--seconds", v, 0, 3600))
+    {
+      a.mRender.mSeconds = v;
+      a.mSecondsGiven = true;
+    }
+    else if (arg == "--repeats" && number("--repeats", v, 1, 100))
+      a.mRender.mRepeats = static_cast<int>(v);
+    else if (arg == "--rate" && number("--rate", v, 8000, 384000))
+      a.mRender.mSampleRate = v;
+    else if (arg == "--block" && number("--block", v, 1, 8192))
+      a.mRender.mBlockSize = static_cast<int>(v);
+    else if (arg == "--velocity" && number("--velocity", v, 1, 127))
+      a.mRender.mVelocity = static_cast<int>(v);
+    else if (arg == "--instructions")
+      a.mInstructions = true;
+    else if (arg == "--render-only")
+      a.mRenderOnly = true;
+    else
+    {
+      if (arg.rfind("--", 0) != 0 || (arg != "--voices" && arg != "--seconds" && arg != "--repeats" &&
+                                      arg != "--rate" && arg != "--block" && arg != "--velocity"))
+      {
+        std::fprintf(stderr, "norvo-bench: unknown option '%s'\n", arg.c_str());
+        PrintUsage();
+      }
+      return false;
+    }
+  }
+  if (a.mPatches.empty())
+    for (const BenchPatch& p : BenchPatches())
+      a.mPatches.push_back(p.mName);
+  if (a.mInstructions && !a.mSecondsGiven)
+    a.mRender.mSeconds = 1.;
+  return true;
+}
+
+const char* Verdict(bool pass)
+{
+  return pass ? "PASS" : "MISS";
+}
+
+// Tables every process builds once: operator wave tables, LFO shapes, noise
+// and envelope curves.
+size_t SharedTableBytes()
+{
+  return WaveTableOsc::PublishedMemoryBytes() + sizeof(SimpleOsc::mWaveTables) + sizeof(PerlinOsc::mSamples) +
+         sizeof(PerlinOsc::p_) + sizeof(EnvelopeStageParameter::PowTableRising) +
+         sizeof(EnvelopeStageParameter::PowTableFalling);
+}
+
+std::vector<std::string> ChildArguments(const Arguments& a, const std::string& patch, double seconds)
+{
+  char buf[64];
+  std::vector<std::string> args = {"--render-only", "--patch", patch};
+  auto add = [&](const char* name, double v) {
+    std::snprintf(buf, sizeof(buf), "%.17g", v);
+    args.push_back(name);
+    args.push_back(buf);
+  };
+  add("--seconds", seconds);
+  add("--voices", a.mRender.mVoices);
+  add("--rate", a.mRender.mSampleRate);
+  add("--block", a.mRender.mBlockSize);
+  add("--velocity", a.mRender.mVelocity);
+  add("--repeats", 1);
+  return args;
+}
+
+int RunInstructions(const Arguments& a)
+{
+  const std::string self = SelfPath();
+  const RenderOptions& o = a.mRender;
+  std::printf("Instructions under callgrind: %d voices, %.0f Hz, block %d, %.3g s (minus a 0 s run)\n", o.mVoices,
+              o.mSampleRate, o.mBlockSize, o.mSeconds);
+  if (o.mVoices < 1)
+  {
+    std::printf("  needs at least one voice\n");
+    return 1;
+  }
+  bool ok = true;
+  for (const std::string& name : a.mPatches)
+  {
+    const auto timed = CallgrindInstructions(self, ChildArguments(a, name, o.mSeconds));
+    const auto setup = CallgrindInstructions(self, ChildArguments(a, name, 0.));
+    if (!timed || !setup)
+    {
+      std::printf("  %-5s  callgrind run failed (is valgrind installed?)\n", name.c_str());
+      ok = false;
+      continue;
+    }
+    // The rendered length is whole blocks, as the child renders it.
+    const long blocks = std::lround(o.mSeconds * o.mSampleRate / o.mBlockSize);
+    const double voiceSamples = static_cast<double>(blocks) * o.mBlockSize * o.mVoices;
+    const double perVoiceSample = voiceSamples > 0 ? (static_cast<double>(*timed) - static_cast<double>(*setup)) /
+                                                       voiceSamples
+                                                   : 0.;
+    std::printf("  %-5s  %8.1f instructions per voice-sample  (%llu - %llu set-up)", name.c_str(), perVoiceSample,
+                *timed, *setup);
+    if (name == "fm4")
+      std::printf("   target <= %.0f at 16 voices: %s", kFm4InstructionsTarget,
+                  o.mVoices == 16 ? Verdict(perVoiceSample <= kFm4InstructionsTarget) : "n/a");
+    std::printf("\n");
+  }
+  return ok ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  Arguments a;
+  if (!ParseArguments(argc, argv, a))
+    return 2;
+  if (a.mInstructions)
+    return RunInstructions(a);
+
+  BenchSession session;
+  std::unique_ptr<Norvo> first, second;
+
+  if (a.mRenderOnly)
+  {
+    session.MakeInstance(first); // holds the shared tables, as in a timed run
+    const RenderResult r = session.Render(*FindBenchPatch(a.mPatches.front()), a.mRender);
+    return r.mFinite ? 0 : 1;
+  }
+
+  const RenderOptions& o = a.mRender;
+  std::printf("norvo-bench: %d voices (keys", o.mVoices);
+  for (int k : BenchSession::HeldKeys(o.mVoices))
+    std::printf(" %d", k);
+  std::printf("), velocity %d, %.0f Hz, block %d, %.3g s x %d runs (fastest counts)\n\n", o.mVelocity,
+              o.mSampleRate, o.mBlockSize, o.mSeconds, o.mRepeats);
+
+  const InstanceCost firstCost = session.MakeInstance(first);
+  const InstanceCost secondCost = session.MakeInstance(second);
+  const size_t tables = SharedTableBytes();
+  std::printf("Instances\n");
+  std::printf("  first   %7.2f ms CPU (%7.2f ms wall), heap %+8.2f MB   target <= %.0f ms: %s\n", firstCost.mCpuMs,
+              firstCost.mWallMs, firstCost.mHeapBytes / 1048576., kFirstInstanceMsTarget,
+              Verdict(firstCost.mCpuMs <= kFirstInstanceMsTarget));
+  std::printf("  second  %7.2f ms CPU (%7.2f ms wall), heap %+8.2f MB   target <= %.0f ms: %s\n", secondCost.mCpuMs,
+              secondCost.mWallMs, secondCost.mHeapBytes / 1048576., kSecondInstanceMsTarget,
+              Verdict(secondCost.mCpuMs <= kSecondInstanceMsTarget));
+  std::printf("  process-wide tables %.2f MB (wave tables %.2f MB; first minus second instance heap %.2f MB)"
+              "   target <= 5 MB: %s\n\n",
+              tables / 1048576., WaveTableOsc::PublishedMemoryBytes() / 1048576.,
+              (firstCost.mHeapBytes - secondCost.mHeapBytes) / 1048576., Verdict(tables <= kTablesBytesTarget));
+  second.reset();
+
+  std::printf("Patches\n");
+  std::map<std::string, RenderResult> results;
+  for (const std::string& name : a.mPatches)
+  {
+    const BenchPatch& patch = *FindBenchPatch(name);
+    const RenderResult r = session.Render(patch, o);
+    results[name] = r;
+    const double perSecond = r.mAudioSeconds > 0 ? r.mCpuSeconds / r.mAudioSeconds : 0.;
+    std::printf("  %-5s %.5f CPU s per s of audio, %7.1f x real time, %6.0f voices per core"
+                " (%d busy, peak %.3f%s)",
+                name.c_str(), perSecond, perSecond > 0 ? 1. / perSecond : 0.,
+                perSecond > 0 ? o.mVoices / perSecond : 0., r.mBusyVoices, r.mPeak,
+                r.mFinite ? "" : ", NOT FINITE");
+    if (name == "full")
+      std::printf("   target <= %.3f at 16 voices, 48 kHz: %s", kFullCpuTarget,
+                  (o.mVoices == 16 && o.mSampleRate == 48000.) ? Verdict(perSecond <= kFullCpuTarget) : "n/a");
+    std::printf("\n");
+  }
+  for (const std::string& name : a.mPatches)
+    std::printf("         %-5s = %s\n", name.c_str(), FindBenchPatch(name)->mDescription.c_str());
+
+  RenderOptions idle = o;
+  idle.mVoices = 0;
+  const RenderResult idleResult = session.Render(*FindBenchPatch("init"), idle);
+  const double idlePerSecond = idleResult.mAudioSeconds > 0 ? idleResult.mCpuSeconds / idleResult.mAudioSeconds : 0.;
+  std::printf("\nIdle instance (Init sound, no notes)\n  %.6f CPU s per s of audio", idlePerSecond);
+  const auto full = results.find("full");
+  if (full != results.end() && full->second.mAudioSeconds > 0)
+  {
+    const double fullPerSecond = full->second.mCpuSeconds / full->second.mAudioSeconds;
+    const double share = fullPerSecond > 0 ? idlePerSecond / fullPerSecond : 0.;
+    std::printf(" = %.2f %% of full", share * 100.);
+    if (o.mVoices == 16)
+      std::printf("   target <= 1 %% of full at 16 voices: %s", Verdict(share <= kIdleShareTarget));
+  }
+  std::printf("\n\nInstructions per voice-sample: norvo-bench --instructions (runs valgrind --tool=callgrind)\n");
+
+  bool finite = idleResult.mFinite;
+  for (const auto& [name, r] : results)
+    finite = finite && r.mFinite;
+  return finite ? 0 : 1;
+}
