@@ -227,9 +227,9 @@ tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TB
 
 tresult IPlugVST3::setActive(TBool state)
 {
+  // Starting and stopping both reset the plug-in: no block runs in between.
   mActive = state != 0;
-  if (mActive)
-    ResetProcessing(GetSampleRate(), mMaxBlock);
+  ResetProcessing(GetSampleRate(), mMaxBlock);
   return kResultOk;
 }
 

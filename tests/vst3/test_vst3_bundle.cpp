@@ -15,6 +15,7 @@
 
 #include "HostPlugin.h"
 #include "MidiFile.h"
+#include "PresetFile.h"
 #include "WavFile.h"
 
 using namespace vst3;
@@ -268,5 +269,43 @@ TEST(HostTool, StateRoundTrips)
   EXPECT_NE(out.find("identical"), std::string::npos);
   std::filesystem::resize_file(file, 10);
   EXPECT_EQ(RunTool(std::string("state ") + NORVO_PROBE_BUNDLE + " load " + file, &out), 3) << out;
+
+  // The same through a .vstpreset file, which render takes too.
+  const std::string preset = (dir / "probe.vstpreset").string();
+  ASSERT_EQ(RunTool(std::string("state ") + NORVO_PROBE_BUNDLE + " save " + preset, &out), 0) << out;
+  EXPECT_EQ(RunTool(std::string("state ") + NORVO_PROBE_BUNDLE + " load " + preset, &out), 0) << out;
+  EXPECT_NE(out.find("identical"), std::string::npos) << out;
+  const std::string wav = (dir / "out.wav").string();
+  EXPECT_EQ(RunTool(std::string("render ") + NORVO_PROBE_BUNDLE + " --out " + wav + " --length 0.1 --preset " + preset,
+                    &out),
+            0)
+    << out;
+  std::filesystem::resize_file(preset, 60);
+  EXPECT_EQ(RunTool(std::string("state ") + NORVO_PROBE_BUNDLE + " load " + preset, &out), 3) << out;
   std::filesystem::remove_all(dir);
+}
+
+TEST(PresetFile, RoundTripsAndRefusesBrokenFiles)
+{
+  const PresetFile in{"11111111222222225465737450726F62", {1, 2, 3, 4, 5}, {9}};
+  const auto bytes = WritePresetBytes(in);
+  ASSERT_EQ(bytes.size(), 48u + 5 + 1 + 8 + 2 * 20);
+  EXPECT_EQ(0, std::memcmp(bytes.data(), "VST3", 4));
+  PresetFile out;
+  std::string error;
+  ASSERT_TRUE(ReadPresetBytes(bytes, out, error)) << error;
+  EXPECT_EQ(out.classId, in.classId);
+  EXPECT_EQ(out.component, in.component);
+  EXPECT_EQ(out.controller, in.controller);
+
+  // Every truncation, and a chunk pointing past the end, is refused without a crash.
+  for (size_t len = 0; len < bytes.size(); ++len)
+  {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(len));
+    EXPECT_FALSE(ReadPresetBytes(cut, out, error)) << len;
+  }
+  auto bad = bytes;
+  const int64_t huge = int64_t(1) << 40;
+  std::memcpy(bad.data() + 48 + 6 + 8 + 12, &huge, 8); // size of "Comp"
+  EXPECT_FALSE(ReadPresetBytes(bad, out, error));
 }

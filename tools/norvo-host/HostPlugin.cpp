@@ -52,7 +52,10 @@ bool HostPlugin::Create(HostModule& module, std::string& error)
       continue;
     void* obj = nullptr;
     if (factory->createInstance(ci.cid, IComponent::iid.Data(), &obj) == kResultOk && obj)
+    {
       mComponent = static_cast<IComponent*>(obj);
+      mClassId = UidToString(ci.cid);
+    }
   }
   if (!mComponent)
   {
@@ -232,6 +235,20 @@ tresult HostPlugin::LoadState(const std::vector<uint8_t>& bytes)
     mController->setComponentState(&stream);
   }
   return result;
+}
+
+std::vector<uint8_t> HostPlugin::SaveControllerState()
+{
+  MemoryStream stream;
+  if (mController->getState(&stream) != kResultOk)
+    return {};
+  return stream.Data();
+}
+
+tresult HostPlugin::LoadControllerState(const std::vector<uint8_t>& bytes)
+{
+  MemoryStream stream(bytes);
+  return mController->setState(&stream);
 }
 
 std::vector<ParameterInfo> HostPlugin::Params(bool includeHidden)

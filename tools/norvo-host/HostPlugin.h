@@ -40,6 +40,8 @@ public:
   vst3::IEditController* Controller() const { return mController; }
   vst3::IMidiMapping* MidiMapping() const { return mMidiMapping; }
   bool SingleComponent() const { return mSingleComponent; }
+  // The created class's id as 32 hex digits.
+  const std::string& ClassId() const { return mClassId; }
 
   ParameterChanges& InputChanges() { return mInChanges; }
   EventList& InputEvents() { return mInEvents; }
@@ -61,6 +63,9 @@ public:
   // Component state through getState / setState.
   std::vector<uint8_t> SaveState();
   vst3::tresult LoadState(const std::vector<uint8_t>& bytes);
+  // Controller state through IEditController getState / setState.
+  std::vector<uint8_t> SaveControllerState();
+  vst3::tresult LoadControllerState(const std::vector<uint8_t>& bytes);
 
   // Parameter infos of the controller; hidden ones only when asked.
   std::vector<vst3::ParameterInfo> Params(bool includeHidden = false);
@@ -75,6 +80,7 @@ private:
   vst3::IMidiMapping* mMidiMapping = nullptr;
   bool mSingleComponent = false;
   bool mActive = false;
+  std::string mClassId;
 
   ParameterChanges mInChanges, mOutChanges;
   EventList mInEvents, mOutEvents;

@@ -3,8 +3,11 @@
 //   norvo-host info BUNDLE [--all]
 //   norvo-host render BUNDLE --out FILE.wav [--rate HZ] [--block N] [--length SECONDS]
 //              [--note PITCH:START:DURATION[:VELOCITY[:CHANNEL]]]... [--midi FILE.mid]
-//              [--state FILE] [--param ID=NORMALIZED]... [--double]
+//              [--state FILE | --preset FILE.vstpreset] [--param ID=NORMALIZED]... [--double]
 //   norvo-host state BUNDLE save FILE | load FILE | roundtrip
+//
+// A state FILE is the component state as the plug-in writes it, or a .vstpreset file
+// (recognised by its content; written when the name ends in ".vstpreset").
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +21,7 @@
 
 #include "HostPlugin.h"
 #include "MidiFile.h"
+#include "PresetFile.h"
 #include "WavFile.h"
 
 using namespace norvohost;
@@ -31,7 +35,7 @@ int Usage()
                "usage: norvo-host info BUNDLE [--all]\n"
                "       norvo-host render BUNDLE --out FILE.wav [--rate HZ] [--block N] [--length SECONDS]\n"
                "                  [--note PITCH:START:DURATION[:VELOCITY[:CHANNEL]]]... [--midi FILE.mid]\n"
-               "                  [--state FILE] [--param ID=NORMALIZED]... [--double]\n"
+               "                  [--state FILE | --preset FILE.vstpreset] [--param ID=NORMALIZED]... [--double]\n"
                "       norvo-host state BUNDLE save FILE | load FILE | roundtrip\n");
   return 2;
 }
@@ -128,6 +132,51 @@ int Info(HostModule& module, bool all)
   return 0;
 }
 
+bool EndsWith(const std::string& s, const char* suffix)
+{
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// Restores a raw component state or a .vstpreset file into plug.
+bool RestoreFile(HostPlugin& plug, const std::string& path, std::string& error)
+{
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, bytes))
+  {
+    error = "cannot read " + path;
+    return false;
+  }
+  PresetFile preset;
+  std::string presetError;
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "VST3", 4) == 0)
+  {
+    if (!ReadPresetBytes(bytes, preset, presetError))
+    {
+      error = path + ": " + presetError;
+      return false;
+    }
+    if (preset.classId != plug.ClassId())
+    {
+      error = path + " is a preset of another class (" + preset.classId + ")";
+      return false;
+    }
+    if (plug.LoadState(preset.component) != kResultOk)
+    {
+      error = "the plug-in refused the state in " + path;
+      return false;
+    }
+    plug.LoadControllerState(preset.controller);
+    return true;
+  }
+  if (plug.LoadState(bytes) != kResultOk)
+  {
+    error = "the plug-in refused the state in " + path;
+    return false;
+  }
+  return true;
+}
+
 struct Note {
   int pitch;
   double start, duration;
@@ -184,7 +233,7 @@ int Render(HostModule& module, int argc, char** argv)
     else if (a == "--block" && hasValue) block = std::atoi(argv[++i]);
     else if (a == "--length" && hasValue) length = std::atof(argv[++i]);
     else if (a == "--midi" && hasValue) midiPath = argv[++i];
-    else if (a == "--state" && hasValue) statePath = argv[++i];
+    else if ((a == "--state" || a == "--preset") && hasValue) statePath = argv[++i];
     else if (a == "--double") use64 = true;
     else if (a == "--note" && hasValue)
     {
@@ -230,21 +279,7 @@ int Render(HostModule& module, int argc, char** argv)
     length = (midi.empty() ? 0.0 : midi.back().seconds) + 1.0;
 
   HostPlugin plug;
-  if (!plug.Create(module, error) ||
-      (!statePath.empty() && [&] {
-        std::vector<uint8_t> bytes;
-        if (!ReadFile(statePath, bytes))
-        {
-          error = "cannot read " + statePath;
-          return true;
-        }
-        if (plug.LoadState(bytes) != kResultOk)
-        {
-          error = "the plug-in refused the state in " + statePath;
-          return true;
-        }
-        return false;
-      }()) ||
+  if (!plug.Create(module, error) || (!statePath.empty() && !RestoreFile(plug, statePath, error)) ||
       !plug.Start(rate, block, use64 ? kSample64 : kSample32, error))
   {
     std::fprintf(stderr, "norvo-host: %s\n", error.c_str());
@@ -308,7 +343,9 @@ int State(HostModule& module, int argc, char** argv)
   }
   if (what == "save" && argc == 2)
   {
-    const auto bytes = a.SaveState();
+    auto bytes = a.SaveState();
+    if (!bytes.empty() && EndsWith(argv[1], ".vstpreset"))
+      bytes = WritePresetBytes({a.ClassId(), bytes, a.SaveControllerState()});
     if (bytes.empty() || !WriteFile(argv[1], bytes))
     {
       std::fprintf(stderr, "norvo-host: cannot save the state\n");
@@ -325,12 +362,15 @@ int State(HostModule& module, int argc, char** argv)
       std::fprintf(stderr, "norvo-host: cannot read %s\n", argv[1]);
       return 1;
     }
-    const tresult r = a.LoadState(bytes);
-    if (r != kResultOk)
+    if (!RestoreFile(a, argv[1], error))
     {
-      std::printf("refused (result %d)\n", r);
+      std::printf("refused: %s\n", error.c_str());
       return 3;
     }
+    PresetFile preset;
+    std::string ignored;
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "VST3", 4) == 0 && ReadPresetBytes(bytes, preset, ignored))
+      bytes = preset.component;
     const auto again = a.SaveState();
     std::printf("loaded %zu bytes; saved again %zu bytes, %s\n", bytes.size(), again.size(),
                 again == bytes ? "identical" : "different");
