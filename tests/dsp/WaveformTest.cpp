@@ -151,6 +151,52 @@ TEST_F(WaveformTest, AllFourCarriersWithFeedback)
   EXPECT_EQ(peak, 1.0);
 }
 
+TEST_F(WaveformTest, CarriersOfSeveralAlgorithmsSumToTheirSines)
+{
+  // Without FM the picture is the carriers' sines at their ratios, summed
+  // with the carrier gains and normalised; with FM it still repeats after
+  // one cycle of ratio 1.
+  for (int algorithm : {0, 4, 5, 11, 15})
+  {
+    SCOPED_TRACE(algorithm);
+    SetAlgorithm(algorithm);
+    const float levels[4] = {1.f, 0.5f, 0.8f, 0.3f};
+    for (int k = 0; k < 4; ++k)
+    {
+      mParams.mOp[k].mLevel = levels[k];
+      mParams.mOp[k].mRatio = static_cast<float>(k + 1);
+    }
+    mParams.mFMAmount = 0.0;
+    for (auto& op : mParams.mOp) // the last render's modulation would shift point 0
+      op.mDisplayModInput = 0.f;
+    Waveform w(&mParams, kPoints);
+    std::vector<double> expected(kPoints);
+    double peak = 0.0;
+    for (int i = 0; i < kPoints; ++i)
+    {
+      for (int k = 0; k < 4; ++k)
+        expected[i] += mParams.mOpOutput[k].mGain * levels[k] * std::sin(2.0 * M_PI * (k + 1) * 2.0 * i / kPoints);
+      peak = std::max(peak, std::fabs(expected[i]));
+    }
+    for (int i = 0; i < kPoints; ++i)
+      ASSERT_NEAR(w.GetPoints()[i], expected[i] / peak, 3e-3) << i;
+
+    mParams.mFMAmount = 0.4;
+    w.Update();
+    w.Update();
+    double top = 0.0;
+    for (int i = 0; i < kPoints; ++i)
+    {
+      top = std::max(top, std::fabs(w.GetPoints()[i]));
+      if (i >= 2 && i + kPoints / 2 < kPoints)
+      {
+        ASSERT_NEAR(w.GetPoints()[i], w.GetPoints()[i + kPoints / 2], 2e-3) << i;
+      }
+    }
+    EXPECT_EQ(top, 1.0);
+  }
+}
+
 TEST_F(WaveformTest, BrokenSettingsAndEmptyPictures)
 {
   Waveform none(&mParams, 0);
