@@ -742,3 +742,50 @@ TEST_F(NorvoPresets, EnvelopeMenuListsTheSaveEntryASeparatorAndEachFile)
   EXPECT_EQ(menu.NItems(), 2);
   plug.InitializeEnvelopePresetMenu(nullptr, 40, 46);
 }
+
+TEST_F(NorvoPresets, LoadingAPresetSilencesTheReverbTail)
+{
+  Make();
+  SynthPreset wet = FilePreset();
+  wet.parameter[kParamReverbMix].value = 100.0;
+  wet.parameter[kParamReverbReflection].value = 100.0;
+  wet.parameter[kParamReverbHFDamping].value = 0.0;
+  wet.opEnvelopes[0].sustainIndex = 2; // a short release: afterwards only the reverb sounds
+  wet.opEnvelopes[0].stages[2].time = 5.0;
+  const int index = Put("Wet.preset", wet);
+
+  // Two instances play the same note into the same reverb; one then loads the
+  // preset again, which must clear the tail the other keeps ringing.
+  auto tailEnergy = [&](bool reload) {
+    Norvo& plug = Make();
+    plug.ResetProcessing(44100.0, 64);
+    EXPECT_TRUE(plug.LoadPreset(index));
+    iplug::sample left[64], right[64];
+    iplug::sample* outputs[2] = {left, right};
+    iplug::IMidiMsg msg;
+    msg.MakeNoteOnMsg(60, 127, 0);
+    plug.ProcessMidiMsgFromHost(msg);
+    for (int b = 0; b < 100; ++b)
+      plug.ProcessBuffers(outputs, 2, 64);
+    msg.MakeNoteOffMsg(60, 0);
+    plug.ProcessMidiMsgFromHost(msg);
+    for (int b = 0; b < 20; ++b) // the voice's release is over well within these
+      plug.ProcessBuffers(outputs, 2, 64);
+    if (reload)
+    {
+      EXPECT_TRUE(plug.LoadPreset(index));
+    }
+    double energy = 0.0;
+    for (int b = 0; b < 40; ++b)
+    {
+      plug.ProcessBuffers(outputs, 2, 64);
+      for (int i = 0; i < 64; ++i)
+        energy += left[i] * left[i] + right[i] * right[i];
+    }
+    return energy;
+  };
+  const double ringing = tailEnergy(false);
+  const double cleared = tailEnergy(true);
+  EXPECT_GT(ringing, 1e-6);
+  EXPECT_LT(cleared, ringing * 0.01) << ringing << " " << cleared;
+}
