@@ -15,6 +15,12 @@ void Append(std::vector<uint8_t>& out, T v)
   out.insert(out.end(), p, p + sizeof(T));
 }
 
+void AppendTag(std::vector<uint8_t>& out, const char (&tag)[5])
+{
+  for (int i = 0; i < 4; ++i)
+    out.push_back(uint8_t(tag[i]));
+}
+
 template <class T>
 bool Read(const std::vector<uint8_t>& in, size_t pos, T& v)
 {
@@ -29,7 +35,8 @@ bool Read(const std::vector<uint8_t>& in, size_t pos, T& v)
 std::vector<uint8_t> WritePresetBytes(const PresetFile& preset)
 {
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'V', 'S', 'T', '3'});
+  out.reserve(kHeaderSize + preset.component.size() + preset.controller.size() + 48);
+  AppendTag(out, "VST3");
   Append<int32_t>(out, 1);
   std::string cid = preset.classId;
   cid.resize(32, '0');
@@ -38,12 +45,12 @@ std::vector<uint8_t> WritePresetBytes(const PresetFile& preset)
   Append<int64_t>(out, listOffset);
   out.insert(out.end(), preset.component.begin(), preset.component.end());
   out.insert(out.end(), preset.controller.begin(), preset.controller.end());
-  out.insert(out.end(), {'L', 'i', 's', 't'});
+  AppendTag(out, "List");
   Append<int32_t>(out, 2);
-  out.insert(out.end(), {'C', 'o', 'm', 'p'});
+  AppendTag(out, "Comp");
   Append<int64_t>(out, int64_t(kHeaderSize));
   Append<int64_t>(out, int64_t(preset.component.size()));
-  out.insert(out.end(), {'C', 'o', 'n', 't'});
+  AppendTag(out, "Cont");
   Append<int64_t>(out, int64_t(kHeaderSize + preset.component.size()));
   Append<int64_t>(out, int64_t(preset.controller.size()));
   return out;
