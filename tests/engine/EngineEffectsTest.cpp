@@ -121,7 +121,8 @@ TEST(EngineEffectsTest, ReverbTailDecaysAndClearLinesSilencesIt)
   h.mDSP->mReverb.ClearLines(); // as the preset load does, from its own thread
   h.Clear();
   h.Render(24000);
-  EXPECT_LT(Energy(h.L, 0, 24000), late * 1e-3);
+  // Past the few samples the output history still interpolates.
+  EXPECT_LT(Energy(h.L, 64, 24000), late * 1e-6);
 }
 
 TEST(EngineEffectsTest, ConverterQuantisesAndHoldsAndLeavesItsSmallDC)

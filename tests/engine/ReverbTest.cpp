@@ -117,9 +117,8 @@ TEST(ReverbTest, TailDecaysAndClearLinesSilencesIt)
 
   rv.ClearLines();
   const Rendered after = RenderImpulse(rv, 24000, 0.);
-  // Only the fed-back values, the predelay and the output history remain: the
-  // level falls by more than 30 dB at once.
-  EXPECT_LT(Energy(after.l, 100, 24000), late * 1e-3);
+  // Only the output history of the last steps and the near-silent noise remain.
+  EXPECT_LT(Energy(after.l, 100, 24000), late * 1e-6);
 }
 
 TEST(ReverbTest, ReflectionZeroDecaysFasterAndSilenceStaysOutOfDenormals)

@@ -131,6 +131,9 @@ void Reverb::DoClearLines()
 {
   for (auto& channel : mLineCells)
     std::fill(std::begin(channel), std::end(channel), 0.);
+  // The fed-back mix is the lines' content one step on: kept, it would bring
+  // the tail back at about -10 dB within a few hundred milliseconds.
+  std::fill(std::begin(mFeedback), std::end(mFeedback), 0.);
 }
 
 inline double Reverb::StepLine(int channel, int line, double value)

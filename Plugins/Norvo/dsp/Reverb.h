@@ -41,10 +41,10 @@ public:
 
   void Process(const double* inL, const double* inR, double* outL, double* outR);
 
-  // Zeroes all delay lines of both channels; predelay, feedback values,
-  // positions, history and damping keep their state. Safe to call from any
-  // thread: the lines are cleared by the thread that processes, before its
-  // next sample.
+  // Zeroes all delay lines of both channels and the values fed back into
+  // them; predelay, positions, output history and damping keep their state.
+  // Safe to call from any thread: the lines are cleared by the thread that
+  // processes, before its next sample.
   void ClearLines() { mClearRequested.store(true, std::memory_order_release); }
 
   double GetRegen() const { return mRegen; }
