@@ -16,7 +16,9 @@ std::atomic<bool> gCountAllocations{false};
 std::atomic<int> gAllocations{0};
 } // namespace
 
-void* operator new(std::size_t size)
+// Out of line, so that the compiler does not pair the inlined malloc with a
+// sized delete and warn about a mismatch that is not there.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
   if (gCountAllocations.load())
     gAllocations.fetch_add(1);
@@ -24,8 +26,8 @@ void* operator new(std::size_t size)
     return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace
 {
