@@ -789,3 +789,24 @@ TEST_F(NorvoPresets, LoadingAPresetSilencesTheReverbTail)
   EXPECT_GT(ringing, 1e-6);
   EXPECT_LT(cleared, ringing * 0.01) << ringing << " " << cleared;
 }
+
+TEST_F(NorvoPresets, StartUpLoadsTheFirstPresetOrFallsBackToInit)
+{
+  Make();
+  SynthPreset first = FilePreset();
+  first.parameter[kParamGain].value = -6.0;
+  Put("A/First.preset", first);
+  Put("B.preset", FilePreset());
+
+  Norvo& plug = Make(); // a new instance scans the tree and loads item 0
+  EXPECT_EQ(plug.GetParam(kParamGain)->Value(), -6.0);
+  EXPECT_STREQ(plug.mPresetName.Get(), "First");
+  EXPECT_STREQ(plug.mPresetCategory.Get(), "A");
+  EXPECT_EQ(plug.mPresetIndex, 0);
+
+  mDir.Write("Presets/A/First.preset", "{ broken");
+  Norvo& fallback = Make();
+  EXPECT_EQ(fallback.GetParam(kParamGain)->Value(), 0.0);
+  EXPECT_STREQ(fallback.mPresetName.Get(), "Init");
+  EXPECT_EQ(fallback.mPresetIndex, 0);
+}
