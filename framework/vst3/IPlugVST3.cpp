@@ -87,6 +87,12 @@ void IPlugVST3::RunIdleTick()
   mInIdleTick = false;
 }
 
+bool IPlugVST3::EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize)
+{
+  IPlugAPIBase::EditorResizeFromUI(viewWidth, viewHeight, needsPlatformResize);
+  return needsPlatformResize && mEditorResizeFunc ? mEditorResizeFunc(viewWidth, viewHeight) : false;
+}
+
 tresult IPlugVST3::queryInterface(const TUID iid, void** obj)
 {
   if (!obj)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "IPlugAPIBase.h"
@@ -106,6 +107,11 @@ public:
   void SetEditorTimerActive(bool active) { mEditorTimerActive.store(active, std::memory_order_relaxed); }
   /** One idle step (main thread): OnIdleTick, noted so that the audio thread knows a timer runs. */
   void RunIdleTick();
+  /** For the editor view (main thread): while attached, it resizes the host window (through its
+      IPlugFrame) when the editor asks for a new size; returns whether the host agreed. */
+  using EditorResizeFunc = std::function<bool(int width, int height)>;
+  void SetEditorResizeFunc(EditorResizeFunc func) { mEditorResizeFunc = std::move(func); }
+  bool EditorResizeFromUI(int viewWidth, int viewHeight, bool needsPlatformResize) override;
 
   bool GetBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
   vst3::IComponentHandler* GetComponentHandler() const { return mComponentHandler; }
@@ -212,6 +218,7 @@ private:
   vst3::IRunLoop* mHostRunLoop = nullptr;
   detail::VST3IdleTimer mIdleTimer{*this};
   std::atomic<bool> mEditorTimerActive{false};
+  EditorResizeFunc mEditorResizeFunc;
   std::atomic<int64_t> mLastIdleNs{0};
 
   std::atomic<bool> mBypassed{false};

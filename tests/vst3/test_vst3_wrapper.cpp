@@ -165,6 +165,21 @@ TEST_F(Wrapper, AnswersEveryInterfaceOfOneObjectAndCountsReferences)
   static_cast<IAudioProcessor*>(asProcessor)->release();
 
   EXPECT_EQ(plug->createView(ViewType::kEditor), nullptr);
+  EXPECT_EQ(plug->createView(nullptr), nullptr);
+
+  // The seams the editor view uses: view factory and host-window resizing.
+  iplug::IPlugVST3::SetEditorViewFactory([](iplug::IPlugVST3&) -> IPlugView* { return nullptr; });
+  EXPECT_EQ(plug->createView(ViewType::kEditor), nullptr); // the probe has no editor
+  iplug::IPlugVST3::SetEditorViewFactory(nullptr);
+  EXPECT_FALSE(plug->EditorResizeFromUI(300, 200, true));
+  int asked = 0;
+  plug->SetEditorResizeFunc([&](int w, int h) { asked = w * h; return true; });
+  EXPECT_TRUE(plug->EditorResizeFromUI(400, 300, true));
+  EXPECT_EQ(asked, 120000);
+  EXPECT_EQ(plug->GetEditorWidth(), 400);
+  EXPECT_FALSE(plug->EditorResizeFromUI(500, 300, false)); // stored only
+  EXPECT_EQ(plug->GetEditorWidth(), 500);
+  plug->SetEditorResizeFunc(nullptr);
   EXPECT_EQ(plug->connect(static_cast<IConnectionPoint*>(plug)), kResultTrue);
   EXPECT_EQ(plug->disconnect(static_cast<IConnectionPoint*>(plug)), kResultTrue);
 }
