@@ -19,3 +19,9 @@ run_suite "$top/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite "$top/build/asan" -DCMAKE_BUILD_TYPE=Debug -DNORVO_SANITIZE=address,undefined -DNORVO_BUILD_BENCH=OFF
+
+# The concurrency test alone under ThreadSanitizer.
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNORVO_SANITIZE=thread -DNORVO_BUILD_BENCH=OFF
+cmake --build "$top/build/tsan" -j "$jobs" --target test_concurrency
+ctest --test-dir "$top/build/tsan" --output-on-failure -R concurrency
