@@ -196,6 +196,7 @@ private:
   };
   PendingValue mOverflowValues[kNumParams + 1];
   std::atomic<bool> mOverflow{false};
+  std::atomic<double> mPostedTempo{120.};
   std::atomic<bool> mHasBeenReset{false};
   double mSampleRate = 0.;
   int mBlockSize = 0;

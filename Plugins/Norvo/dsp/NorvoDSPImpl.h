@@ -236,6 +236,9 @@ void NorvoDSP<T>::SetTempo(double bpm)
 {
   if (!(bpm > 0.) || !std::isfinite(bpm))
     return;
+  // The idle timer repeats the host tempo every 20 ms: post only changes.
+  if (mPostedTempo.exchange(bpm, std::memory_order_relaxed) == bpm)
+    return;
   if (!mHasBeenReset.load(std::memory_order_acquire))
   {
     ApplyTempo(bpm);
