@@ -218,12 +218,12 @@ void Norvo::SavePreset()
 
   mPresetName.Set(stem.c_str());
   SetPresetCategoryNameByPath(path.c_str());
-  ModifyCurrentPreset(stem.c_str());
-  UpdateDisplayPresetName();
-
   mDiskPresetManager->Init();
   // A file outside the tree is not listed; the index then becomes 0.
   mPresetIndex = mDiskPresetManager->GetPresetIndexByPath(WDL_String(path.c_str()));
+  ModifyCurrentPreset(stem.c_str());
+  UpdateDisplayPresetName();
+  // With an editor open, the preset bar rebuilds its menu from the new tree.
 }
 
 void Norvo::SetPresetCategoryNameByPath(const char* path)
