@@ -15,13 +15,6 @@ namespace {
 
 std::atomic<IPlugVST3::EditorViewFactory> gEditorViewFactory{nullptr};
 
-int64_t MonotonicNs()
-{
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 // A stream larger than this is not a state of ours; reading stops there.
 constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
 
@@ -78,6 +71,13 @@ FUnknown* IPlugVST3::CreateInstance()
 }
 
 void IPlugVST3::SetEditorViewFactory(EditorViewFactory factory) { gEditorViewFactory.store(factory); }
+
+int64_t IPlugVST3::MonotonicNs()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts); // served by the vDSO: safe on the audio thread
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 void IPlugVST3::RunIdleTick()
 {
@@ -231,10 +231,9 @@ tresult IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TB
   return kResultOk;
 }
 
-tresult IPlugVST3::setActive(TBool state)
+tresult IPlugVST3::setActive(TBool)
 {
   // Starting and stopping both reset the plug-in: no block runs in between.
-  mActive = state != 0;
   ResetProcessing(GetSampleRate(), mMaxBlock);
   return kResultOk;
 }

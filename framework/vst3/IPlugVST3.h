@@ -209,6 +209,7 @@ private:
   bool RendersInPlace(const vst3::ProcessData& data) const;
   void RenderChunk(vst3::ProcessData& data, int start, int nFrames, int& nextMidi);
   bool ValidParamID(vst3::ParamID id) const;
+  static int64_t MonotonicNs();
 
   friend class detail::VST3IdleTimer;
 
@@ -222,7 +223,6 @@ private:
   std::atomic<int64_t> mLastIdleNs{0};
 
   std::atomic<bool> mBypassed{false};
-  bool mActive = false;
   bool mBusActive[2][2][1] = {};
   int mSymbolicSampleSize = vst3::kSample32;
   int mMaxBlock = kVST3DefaultMaxBlock;

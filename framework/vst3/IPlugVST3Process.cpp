@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 #include "IPlugVST3.h"
 
@@ -16,13 +15,6 @@ namespace {
 
 // Without an idle step for this long, the audio thread takes over the tempo hand-over.
 constexpr int64_t kIdleStaleNs = 250'000'000;
-
-int64_t MonotonicNs()
-{
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 int ClampOffset(int offset, int numSamples) { return std::clamp(offset, 0, std::max(numSamples - 1, 0)); }
 
