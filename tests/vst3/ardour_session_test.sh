@@ -250,6 +250,13 @@ run region.lua
 run render.lua
 chunk() { sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$1"; }
 first=$(chunk "$NT_DIR/$NT_NAME.ardour")
+if [ "$mode" = probe ]; then
+  # Controller 71 in the region made the probe set "Cutoff" (id 1) to its top, 20000 Hz,
+  # while processing: the host heard of it through the output parameter changes.
+  grep -q '<Port id="1" value="20000"/>' "$NT_DIR/$NT_NAME.ardour" || {
+    grep '<Port id=' "$NT_DIR/$NT_NAME.ardour"; echo "FAIL: the host missed the plug-in's own change"; exit 1; }
+  echo "probe: the plug-in's own parameter change reached the host"
+fi
 run reload.lua
 run check.lua
 
