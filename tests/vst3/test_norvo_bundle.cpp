@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -200,4 +201,23 @@ TEST_F(NorvoBundle, GarbageStateFailsCleanly)
   plug.InputEvents().Add(EventList::NoteOn(0, 0, 60, 1.0f));
   EXPECT_EQ(plug.Process(512), kResultOk);
   EXPECT_EQ(plug.LoadState(good), kResultOk);
+}
+
+TEST_F(NorvoBundle, TheHostToolListsFactoryClassAndParameters)
+{
+  const std::string cmd = std::string(NORVO_HOST_TOOL) + " info " + NORVO_BUNDLE + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof(buf), p))
+    out.append(buf, n);
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  for (const char* expected :
+       {"vendor: Tallowerk", "flags: 16", "cid: F2AEE70D00DE4F4E546C776B4B67724F", "category: Audio Module Class",
+        "name: Norvo", "cardinality: 0x7FFFFFFF", "class flags: 2", "sub categories: Instrument|Synth",
+        "version: v1.4.0", "sdk version: VST 3.6.13", "Parameters: 102 shown", "| Operator A Waveform ",
+        "| Filter Cutoff ", "| Transpose ", "| semitones ", "| -24 ", "| Bypass "})
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
