@@ -183,6 +183,26 @@ TEST(EngineRobustnessTest, RateChangeConvertsEveryRateBoundValue)
   EXPECT_EQ(h.mParams->mOp[0].mEnvelope.GetStage(0)->mLength, 9600);
 }
 
+TEST(EngineRobustnessTest, ResetAtTheSameIntegerRateKeepsChorusUnitsButSilencesVoices)
+{
+  EngineHarness h(44100.2, 256);
+  h.Set(kParamDelaySync, 0);
+  h.Set(kParamDelayTimeMs, 100.);
+  h.NoteOn(69);
+  h.Render(2048);
+  const Chorus* unit = h.mDSP->mChorus1.get();
+  h.mDSP->Reset(44100.6, 1024);
+  EXPECT_EQ(h.mDSP->mChorus1.get(), unit);
+  EXPECT_EQ(h.mDSP->mDelay.GetDelaySamples(), 4410.); // the lines run at the integer rate
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(h.mDSP->GetVoice(i)->GetGain(), 0.);
+  h.Clear();
+  h.RenderBlocks(1024, 1024); // the new block size is usable at once
+  EXPECT_LT(Rms(h.L, 0, 1024), 1e-9);
+  h.mDSP->Reset(48000., 1024);
+  EXPECT_NE(h.mDSP->mChorus1->GetSampleRate(), 44100.);
+}
+
 TEST(EngineRobustnessTest, ChorusOfAnEngineBuiltBeforeAnyResetWorksAfterItsReset)
 {
   SharedTables tables;
