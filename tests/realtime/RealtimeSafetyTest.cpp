@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "GlobalParams.h"
@@ -117,16 +120,23 @@ protected:
   bool mFinite = true;
 };
 
+// Written through volatile pointers so that the optimiser keeps each
+// allocation and its release.
+int* volatile gSinkInt = nullptr;
+void* volatile gSinkBlock = nullptr;
+
 TEST(RealtimeProbeTest, CountsOnlyInsideTheAudioScope)
 {
   realtime_probe::Reset();
-  delete new int(1); // outside: not counted
+  gSinkInt = new int(1); // outside: not counted
+  delete gSinkInt;
   EXPECT_EQ(realtime_probe::Get().mAllocations, 0);
   {
     AudioThreadScope audio;
-    int* p = new int(2);
-    delete p;
-    std::vector<double> v(100);
+    gSinkInt = new int(2);
+    delete gSinkInt;
+    gSinkInt = new int[8];
+    delete[] gSinkInt;
   }
   const realtime_probe::Counts c = realtime_probe::Get();
   EXPECT_EQ(c.mAllocations, 2);
@@ -138,7 +148,8 @@ TEST(RealtimeProbeTest, CountsOnlyInsideTheAudioScope)
     std::mutex m;
     {
       AudioThreadScope audio;
-      std::free(std::malloc(16));
+      gSinkBlock = std::malloc(16);
+      std::free(gSinkBlock);
       m.lock();
       m.unlock();
       if (m.try_lock()) // trying never waits: not counted
@@ -150,6 +161,33 @@ TEST(RealtimeProbeTest, CountsOnlyInsideTheAudioScope)
     EXPECT_EQ(d.mLockCalls, 1);
     EXPECT_EQ(d.mLocksBlocked, 0);
   }
+  realtime_probe::Reset();
+}
+
+// A lock held by another thread is counted as blocked once the caller waits.
+TEST(RealtimeProbeTest, CountsALockThatHadToWait)
+{
+  if (!realtime_probe::CountsMallocAndLocks())
+    GTEST_SKIP() << "lock calls belong to the sanitizer in this build";
+  std::mutex m;
+  std::atomic<bool> held{false};
+  std::thread owner([&] {
+    m.lock();
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    m.unlock();
+  });
+  while (!held)
+    std::this_thread::yield();
+  realtime_probe::Reset();
+  {
+    AudioThreadScope audio;
+    m.lock();
+    m.unlock();
+  }
+  owner.join();
+  EXPECT_EQ(realtime_probe::Get().mLockCalls, 1);
+  EXPECT_EQ(realtime_probe::Get().mLocksBlocked, 1);
   realtime_probe::Reset();
 }
 
