@@ -89,10 +89,12 @@ SynthPresetEnvelope ToPresetEnvelope(const EnvelopeParameter& env, const std::st
   out.sustain = env.mSustain;
   out.sustainIndex = env.mSustainIndex;
   out.stages.reserve(static_cast<size_t>(env.NumStages()));
+  // A rate of 0 would write times the file cannot hold (JSON has no infinity).
+  const float rate = env.mSampleRate > 0.f ? env.mSampleRate : 44100.f;
   for (int i = 0; i < env.NumStages(); ++i)
   {
     const EnvelopeStageParameter* s = env.GetStage(i);
-    const float timeMs = static_cast<float>(s->mLength) * 1000.f / env.mSampleRate;
+    const float timeMs = static_cast<float>(s->mLength) * 1000.f / rate;
     out.stages.push_back({static_cast<double>(s->mStartLevel), static_cast<double>(s->mEndLevel),
                           static_cast<double>(timeMs)});
   }

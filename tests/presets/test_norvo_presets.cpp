@@ -614,6 +614,13 @@ TEST_F(NorvoPresets, EnvelopePresetSaveReportsWhetherAFileWasWritten)
   mAnswer = mEnvelopes + "/Typed"; // the extension is added
   EXPECT_TRUE(plug.SaveEnvelopePreset(kEnvelopeMod1));
   EXPECT_TRUE(fs::exists(mEnvelopes + "/Typed.envelope"));
+
+  // An envelope without a usable rate still gives a file that reads back.
+  plug.mGlobalParams->GetEnvelope(kEnvelopeOpC)->mSampleRate = 0.f;
+  mAnswer = mEnvelopes + "/NoRate.envelope";
+  EXPECT_TRUE(plug.SaveEnvelopePreset(kEnvelopeOpC));
+  EnvelopePreset back;
+  EXPECT_TRUE(PresetJson::ReadFile(mAnswer, back));
 }
 
 TEST_F(NorvoPresets, InitPresetRestoresEveryDefault)
