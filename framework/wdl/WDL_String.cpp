@@ -66,26 +66,36 @@ void WDL_String::DeleteSub(int pos, int len)
   mStr.erase(static_cast<size_t>(pos), static_cast<size_t>(std::min(len, size - pos)));
 }
 
-void WDL_String::SetFormattedV(int maxLen, const char* fmt, va_list args)
+namespace
 {
-  mStr.clear();
-  AppendFormattedV(maxLen, fmt, args);
-}
-
-void WDL_String::AppendFormattedV(int maxLen, const char* fmt, va_list args)
+/** printf into a string of its own, cut to maxLen bytes. An argument may point into the
+    string being set or appended to, so the result must not be written there directly. */
+std::string Format(int maxLen, const char* fmt, va_list args)
 {
-  TrimToLength();
-  if (!fmt || maxLen <= 0) return;
+  std::string out;
+  if (!fmt || maxLen <= 0) return out;
   va_list probe;
   va_copy(probe, args);
   const int needed = std::vsnprintf(nullptr, 0, fmt, probe);
   va_end(probe);
-  if (needed <= 0) return;
-  const size_t n = static_cast<size_t>(std::min(needed, maxLen));
-  const size_t oldSize = mStr.size();
-  mStr.resize(oldSize + static_cast<size_t>(needed));
-  std::vsnprintf(mStr.data() + oldSize, static_cast<size_t>(needed) + 1, fmt, args);
-  mStr.resize(oldSize + n);
+  if (needed <= 0) return out;
+  out.resize(static_cast<size_t>(needed));
+  std::vsnprintf(out.data(), static_cast<size_t>(needed) + 1, fmt, args);
+  out.resize(static_cast<size_t>(std::min(needed, maxLen)));
+  return out;
+}
+} // namespace
+
+void WDL_String::SetFormattedV(int maxLen, const char* fmt, va_list args)
+{
+  mStr = Format(maxLen, fmt, args);
+}
+
+void WDL_String::AppendFormattedV(int maxLen, const char* fmt, va_list args)
+{
+  std::string piece = Format(maxLen, fmt, args);
+  TrimToLength();
+  mStr += piece;
 }
 
 void WDL_String::SetFormatted(int maxLen, const char* fmt, ...)

@@ -40,6 +40,18 @@ TEST(WDLString, FormattedOutputIsCutToMaxLen)
   EXPECT_EQ(s.GetLength(), 2048);
 }
 
+TEST(WDLString, FormatsItsOwnTextIntoItself)
+{
+  WDL_String s("abc");
+  s.SetFormatted(64, "%s-%s", s.Get(), s.Get());
+  EXPECT_STREQ(s.Get(), "abc-abc");
+  // Long enough that appending moves the text to a larger buffer while it is being read.
+  const std::string longText(300, 'z');
+  s.Set(longText.c_str());
+  s.AppendFormatted(4096, "%s|%s", s.Get(), s.Get());
+  EXPECT_EQ(std::string(s.Get()), longText + longText + "|" + longText);
+}
+
 TEST(WDLString, AppendFromOwnBufferAndPathParts)
 {
   WDL_String s("/a/b/name.preset");
