@@ -85,7 +85,8 @@ void IMidiMsg::MakeNoteOffMsg(int noteNumber, int offset, int channel)
 
 void IMidiMsg::MakePitchWheelMsg(double value, int channel, int offset)
 {
-  if (!std::isfinite(value)) value = 0.0;
+  // Clamped before scaling: lround has no defined result for values beyond a long.
+  value = std::isfinite(value) ? std::clamp(value, -1.0, 1.0) : 0.0;
   const int v = std::clamp(static_cast<int>(std::lround(value * 8192.0)) + 8192, 0, 16383);
   *this = IMidiMsg(offset, Status(kPitchWheel, channel), static_cast<uint8_t>(v & 0x7F),
                    static_cast<uint8_t>(v >> 7));

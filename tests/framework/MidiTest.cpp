@@ -60,7 +60,8 @@ TEST(IMidiMsg, PitchWheelIsFourteenBit)
     double in;
     int raw;
   };
-  for (const Case& c : {Case{-1.0, 0}, Case{0.0, 0x2000}, Case{1.0, 0x3FFF}, Case{0.5, 0x3000}, Case{-3.0, 0}})
+  for (const Case& c : {Case{-1.0, 0}, Case{0.0, 0x2000}, Case{1.0, 0x3FFF}, Case{0.5, 0x3000}, Case{-3.0, 0},
+                        Case{1e300, 0x3FFF}, Case{-1e300, 0}})
   {
     IMidiMsg m;
     m.MakePitchWheelMsg(c.in, 2, 7);
