@@ -93,10 +93,10 @@ bool IPlugAPIBase::OnMessage(int msgTag, int ctrlTag, int dataSize, const void* 
 
 void IPlugAPIBase::ProcessBlock(sample** inputs, sample** outputs, int nFrames)
 {
+  // ProcessBuffers hands over outputs already zeroed; only it knows how many channels they hold.
   (void)inputs;
-  if (!outputs || nFrames <= 0) return;
-  for (int c = 0; c < mNOutChannels; ++c)
-    if (outputs[c]) std::fill(outputs[c], outputs[c] + nFrames, 0.0);
+  (void)outputs;
+  (void)nFrames;
 }
 
 void IPlugAPIBase::OnParamChange(int paramIdx, EParamSource source, int sampleOffset)

@@ -53,7 +53,8 @@ public:
   virtual int UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
   /** End of every idle step (main thread, about every 20 ms). Does nothing here. */
   virtual void OnIdle() {}
-  /** Renders nFrames into outputs (audio thread). Here: writes silence. inputs may be null. */
+  /** Renders nFrames into outputs (audio thread), which ProcessBuffers has zeroed. Here: leaves
+      them silent. inputs may be null. */
   virtual void ProcessBlock(sample** inputs, sample** outputs, int nFrames);
   /** One incoming MIDI message of the current block (audio thread). Does nothing here. */
   virtual void ProcessMidiMsg(const IMidiMsg& msg) { (void)msg; }

@@ -316,6 +316,21 @@ TEST(IPlugAPIBase, BlocksFlushDenormalsAndSkipEmptyOrMissingBuffers)
   EXPECT_TRUE(p.TakeLog().empty());
 }
 
+TEST(IPlugAPIBase, BaseBlockWritesOnlyTheChannelsItIsGiven)
+{
+  // A plug-in without its own ProcessBlock, handed fewer channels than its configuration names:
+  // the base must not reach past the caller's channel list.
+  class SilentPlug : public IPlugAPIBase
+  {
+  public:
+    SilentPlug() : IPlugAPIBase(InstanceInfo(), TestConfig()) {}
+  } p;
+  std::vector<double> mono(16, 1.0);
+  sample* outs[1] = {mono.data()};
+  p.ProcessBuffers(outs, 1, 16);
+  EXPECT_EQ(mono, std::vector<double>(16, 0.0));
+}
+
 TEST(IPlugAPIBase, EditorAttachAndCloseNotifications)
 {
   TestPlug p;
