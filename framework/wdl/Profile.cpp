@@ -150,7 +150,10 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   if (key && (std::strchr(key, '=') || Trim(key).empty() || Trim(key)[0] == '[')) return false;
 
   std::vector<std::string> lines;
-  ReadLines(file, lines); // a missing file starts empty
+  struct stat st {};
+  // A missing file starts empty; one that exists but cannot be read is left alone, since
+  // replacing it would drop every other line.
+  if (!ReadLines(file, lines) && stat(file, &st) == 0) return false;
 
   std::vector<std::string> outLines;
   outLines.reserve(lines.size() + 2);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "Profile.h"
 #include "TempDir.h"
 
@@ -104,6 +106,19 @@ TEST(Profile, RefusedWritesLeaveTheFileUntouched)
   const std::string missing = dir.File("no/such/folder/s.ini");
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", missing.c_str()));
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(Profile, AFileThatCannotBeReadIsNotReplaced)
+{
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the super-user";
+  TempDir dir;
+  const std::string file = dir.File("s.ini");
+  TempDir::Write(file, "[other]\nkeep=me\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+  // Writing without the old lines would lose them.
+  EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", file.c_str()));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(TempDir::Read(file), "[other]\nkeep=me\n");
 }
 
 TEST(Profile, WriteLeavesNoTemporaryFileBehind)
