@@ -72,6 +72,17 @@ FUnknown* IPlugVST3::CreateInstance()
 
 void IPlugVST3::SetEditorViewFactory(EditorViewFactory factory) { gEditorViewFactory.store(factory); }
 
+void IPlugVST3::SetEditorTimerActive(bool active)
+{
+  if (active && !mEditorTimerActive.load(std::memory_order_relaxed))
+  {
+    RunIdleTick();
+    for (int i = 0; i < NParams(); ++i)
+      SendParameterValueToView(i, GetParam(i)->GetNormalized());
+  }
+  mEditorTimerActive.store(active, std::memory_order_relaxed);
+}
+
 int64_t IPlugVST3::MonotonicNs()
 {
   timespec ts{};

@@ -103,8 +103,11 @@ public:
   using EditorViewFactory = vst3::IPlugView* (*)(IPlugVST3& plug);
   static void SetEditorViewFactory(EditorViewFactory factory);
 
-  /** For the editor view (main thread): while its own timer runs, the host-loop timer pauses. */
-  void SetEditorTimerActive(bool active) { mEditorTimerActive.store(active, std::memory_order_relaxed); }
+  /** For the editor view (main thread), once it is attached and its timer runs: the host-loop
+      timer pauses meanwhile. Starting also catches the view up: what waited for an idle step
+      is delivered, then every control gets its parameter's current value (while no timer ran,
+      the newest changes may have been lost to a full queue). */
+  void SetEditorTimerActive(bool active);
   /** One idle step (main thread): OnIdleTick, noted so that the audio thread knows a timer runs. */
   void RunIdleTick();
   /** For the editor view (main thread): while attached, it resizes the host window (through its

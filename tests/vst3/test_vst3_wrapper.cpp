@@ -511,6 +511,46 @@ TEST_F(Wrapper, WithoutAnyTimerTheAudioThreadHandsOverAChangedTempo)
   EXPECT_EQ(plug->mIdleTempo.load(), 98.0);
 }
 
+namespace {
+struct RecordingView final : iplug::IEditorView {
+  std::vector<std::pair<int, double>> values;
+  void SendParameterValueToUI(int paramIdx, double normalizedValue) override
+  {
+    values.emplace_back(paramIdx, normalizedValue);
+  }
+  void SendMidiToUI(const IMidiMsg&) override {}
+  double Last(int idx) const
+  {
+    for (auto it = values.rbegin(); it != values.rend(); ++it)
+      if (it->first == idx)
+        return it->second;
+    return -1.0;
+  }
+};
+} // namespace
+
+TEST_F(Wrapper, AnEditorThatOpensAfterLongWithoutTimerShowsCurrentValues)
+{
+  // Far more automation than the queue to the editor holds, with no idle step meanwhile.
+  for (int block = 0; block < 600; ++block)
+  {
+    for (int i = 0; i < 10; ++i)
+      inChanges.Add(ParamID(i % 5), 0, ((block * 10 + i) % 97) / 96.0);
+    ASSERT_EQ(Run(16), kResultOk);
+  }
+  inChanges.Add(ProbePlug::kSteps, 0, 0.9);
+  ASSERT_EQ(Run(16), kResultOk);
+
+  RecordingView view;
+  plug->AttachEditor(nullptr, &view);
+  plug->SetEditorTimerActive(true);
+  for (int i = 0; i < ProbePlug::kNumProbeParams; ++i)
+    EXPECT_DOUBLE_EQ(view.Last(i), plug->GetParam(i)->GetNormalized()) << i;
+  EXPECT_DOUBLE_EQ(view.Last(ProbePlug::kSteps), 0.9);
+  plug->SetEditorTimerActive(false);
+  plug->DetachEditor();
+}
+
 TEST(WrapperTimer, RunsTheIdleStepFromTheHostsRunLoopAndUnregistersOnTerminate)
 {
   ModuleDescription desc;
@@ -525,10 +565,12 @@ TEST(WrapperTimer, RunsTheIdleStepFromTheHostsRunLoopAndUnregistersOnTerminate)
   loop.FireTimers();
   EXPECT_EQ(plug->mIdleCalls.load(), 2);
 
-  // While the editor's own timer runs, the host-loop timer stays quiet.
+  // While the editor's own timer runs, the host-loop timer stays quiet (starting it runs
+  // one step to catch the editor up).
   plug->SetEditorTimerActive(true);
+  EXPECT_EQ(plug->mIdleCalls.load(), 3);
   loop.FireTimers();
-  EXPECT_EQ(plug->mIdleCalls.load(), 2);
+  EXPECT_EQ(plug->mIdleCalls.load(), 3);
   plug->SetEditorTimerActive(false);
 
   // A recent idle step means the audio thread leaves the tempo to it.
@@ -543,7 +585,7 @@ TEST(WrapperTimer, RunsTheIdleStepFromTheHostsRunLoopAndUnregistersOnTerminate)
   data.processContext = &ctx;
   loop.FireTimers();
   ASSERT_EQ(plug->process(data), kResultOk);
-  EXPECT_EQ(plug->mIdleCalls.load(), 3);
+  EXPECT_EQ(plug->mIdleCalls.load(), 4);
   loop.FireTimers();
   EXPECT_EQ(plug->mIdleTempo.load(), 133.0);
 
