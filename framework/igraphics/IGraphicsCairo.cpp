@@ -82,6 +82,16 @@ void RoundRectPath(cairo_t* cr, const IRECT& rIn, float tl, float tr, float br, 
   cairo_close_path(cr);
 }
 
+/** Replaces the current path with the closed triangle. */
+void TrianglePath(cairo_t* cr, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+  cairo_new_path(cr);
+  cairo_move_to(cr, x1, y1);
+  cairo_line_to(cr, x2, y2);
+  cairo_line_to(cr, x3, y3);
+  cairo_close_path(cr);
+}
+
 } // namespace
 
 // ---- Sources and strokes -----------------------------------------------------------------------------------------
@@ -311,11 +321,7 @@ void IGraphics::FillTriangle(const IColor& color, float x1, float y1, float x2, 
                              const IBlend* pBlend)
 {
   if (!mCairo || !Finite({x1, y1, x2, y2, x3, y3})) return;
-  cairo_new_path(mCairo);
-  cairo_move_to(mCairo, x1, y1);
-  cairo_line_to(mCairo, x2, y2);
-  cairo_line_to(mCairo, x3, y3);
-  cairo_close_path(mCairo);
+  TrianglePath(mCairo, x1, y1, x2, y2, x3, y3);
   FillCurrent(color, pBlend);
 }
 
@@ -323,11 +329,7 @@ void IGraphics::DrawTriangle(const IColor& color, float x1, float y1, float x2, 
                              const IBlend* pBlend, float thickness)
 {
   if (!mCairo || !Finite({x1, y1, x2, y2, x3, y3})) return;
-  cairo_new_path(mCairo);
-  cairo_move_to(mCairo, x1, y1);
-  cairo_line_to(mCairo, x2, y2);
-  cairo_line_to(mCairo, x3, y3);
-  cairo_close_path(mCairo);
+  TrianglePath(mCairo, x1, y1, x2, y2, x3, y3);
   StrokeCurrent(color, thickness, pBlend);
 }
 
