@@ -96,7 +96,7 @@ public:
     if (mVoiceIndex == 0)
     {
       const int s = mOwner->mMonoVoiceCounter;
-      mOwner->mMonoVoiceCounter = (s + 1) % kMonoVoices;
+      mOwner->mMonoVoiceCounter = (s + 1) % std::max(1, mOwner->NVoices());
       gp.mMonoVoice = s;
       gp.mMonoPrevNote = prev;
       gp.mMonoDrift = r;
@@ -273,8 +273,6 @@ public:
   float GetOpNoteOffset(int k) const { return mOpNoteOffset[k]; }
 
 private:
-  static constexpr int kMonoVoices = 16;
-
   void StartGlide(int fromNote, int toNote)
   {
     mGlideStart = static_cast<float>(fromNote - 69) / 12.f;
