@@ -122,8 +122,6 @@ std::vector<PictureSpec> Build()
 
 } // namespace
 
-const char* OperatorColourWord(int op) { return op >= 0 && op < 4 ? kColourWords[op] : ""; }
-
 const std::vector<PictureSpec>& AllPictures()
 {
   static const std::vector<PictureSpec> list = Build();

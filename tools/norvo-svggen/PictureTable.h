@@ -37,9 +37,6 @@ struct PictureSpec
   bool inverted = false;
 };
 
-/** The colour words of the operators A to D in file names. */
-const char* OperatorColourWord(int op);
-
 /** All pictures, in the order the editor loads them. */
 const std::vector<PictureSpec>& AllPictures();
 

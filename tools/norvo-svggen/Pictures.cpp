@@ -52,9 +52,9 @@ void DrawLabel(SvgDocument& doc, const OutlineFont& font, const std::string& tex
     probe = font.Layout(text, size, 0.0, 0.0);
   }
   const double x = cx - 0.5 * probe.ink.W() - probe.ink.l;
-  const TextOutline text_ = font.Layout(text, size, x, baseline);
-  doc.FillPath(text_.path, colour);
-  if (weight > 0.0) doc.StrokePath(text_.path, colour, weight, true);
+  const TextOutline placed = font.Layout(text, size, x, baseline);
+  doc.FillPath(placed.path, colour);
+  if (weight > 0.0) doc.StrokePath(placed.path, colour, weight, true);
 }
 
 std::string DrawButton(const PictureSpec& p, const PictureFonts& fonts)

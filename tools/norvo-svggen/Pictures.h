@@ -22,7 +22,6 @@ Rgba Accent(Accent accent);
 inline const Rgba kButtonFace{34, 34, 34};   // an off button's face
 inline const Rgba kDarkLabel{30, 30, 30};    // labels on a lit face
 inline const Rgba kLine{221, 221, 221};      // diagram lines, axis
-inline const Rgba kPanel{30, 30, 30};        // what waveform and algorithm pictures are shown on
 } // namespace palette
 
 /** The picture as SVG text. */
