@@ -221,3 +221,42 @@ TEST_F(NorvoBundle, TheHostToolListsFactoryClassAndParameters)
         "| Filter Cutoff ", "| Transpose ", "| semitones ", "| -24 ", "| Bypass "})
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
+
+TEST_F(NorvoBundle, SoundsTheNotesPitchAtBothSampleSizes)
+{
+  for (int sampleSize : {kSample32, kSample64})
+  {
+    HostPlugin plug;
+    Create(plug);
+    std::string error;
+    ASSERT_TRUE(plug.Start(48000.0, 480, sampleSize, error)) << error;
+    plug.InputEvents().Add(EventList::NoteOn(0, 0, 69, 0.8f)); // A4
+    std::vector<double> left;
+    for (int block = 0; block < 50; ++block)
+    {
+      ASSERT_EQ(plug.Process(480), kResultOk);
+      for (int i = 0; i < 480; ++i)
+        left.push_back(plug.Out(0, i));
+    }
+    double peak = 0.0;
+    for (double v : left)
+      peak = std::max(peak, std::fabs(v));
+    ASSERT_GT(peak, 1e-3) << "silent";
+    // Strongest autocorrelation lag over 50-2000 Hz, a quarter second in.
+    const size_t start = 12000, n = 4096;
+    int bestLag = 0;
+    double best = -1e300;
+    for (int lag = 24; lag <= 960; ++lag)
+    {
+      double acc = 0.0;
+      for (size_t i = start; i < start + n; ++i)
+        acc += left[i] * left[i + size_t(lag)];
+      if (acc > best)
+      {
+        best = acc;
+        bestLag = lag;
+      }
+    }
+    EXPECT_NEAR(48000.0 / bestLag, 440.0, 440.0 * 0.03) << (sampleSize == kSample64 ? "64" : "32") << " bit";
+  }
+}
