@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Norvo.h"
+#include "dsp/WaveTableOsc.h"
 
 using namespace iplug;
 
@@ -74,6 +75,11 @@ void Norvo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)
 void Norvo::OnReset()
 {
   mDSP->Reset(GetSampleRate(), GetBlockSize());
+  // A table set replaced while some block still read it waits for a main-thread
+  // collection. Set-up and activation both reset and come from the main
+  // thread, so the activation that follows a rate change frees it. OnIdle is
+  // no place for this: the framework may run it on the audio thread.
+  WaveTableOsc::CollectRetired();
 }
 
 Norvo::MidiRouting Norvo::RouteMidiMsg(const IMidiMsg& msg, bool mpeOn)

@@ -144,6 +144,28 @@ TEST_F(NorvoInstance, ConcurrentConstructionAndDestructionKeepTheCountsRight)
   EXPECT_EQ(SimpleOsc::mNumInstances, lfoBefore);
 }
 
+TEST_F(NorvoInstance, ATableSetStillReadAtARateChangeIsFreedOnTheMainThreadLater)
+{
+  auto plug = MakeInstance();
+  plug->ResetProcessing(44100.0, 64);
+  {
+    WaveTablePin reader; // a block of another instance, still reading the 44.1 kHz set
+    plug->ResetProcessing(48000.0, 64);
+    EXPECT_GE(WaveTableOsc::RetiredCount(), 1);
+  }
+  plug->ResetProcessing(48000.0, 64); // the activation that follows the set-up
+  EXPECT_EQ(WaveTableOsc::RetiredCount(), 0);
+
+  {
+    WaveTablePin reader;
+    plug->ResetProcessing(96000.0, 64);
+  }
+  auto other = MakeInstance(); // instances coming and going collect too
+  EXPECT_EQ(WaveTableOsc::RetiredCount(), 0);
+  other.reset();
+  EXPECT_EQ(WaveTableOsc::RetiredCount(), 0);
+}
+
 TEST_F(NorvoInstance, ProcessBlockRendersFiniteOutput)
 {
   auto plug = MakeInstance();

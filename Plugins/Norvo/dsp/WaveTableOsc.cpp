@@ -322,6 +322,8 @@ void WaveTableOsc::AcquireInstance()
   mNumInstances.fetch_add(1);
   if (!gCurrent.load())
     PublishLocked(static_cast<int>(mSampleFrequency.load()));
+  else
+    CollectRetiredLocked();
 }
 
 void WaveTableOsc::ReleaseInstance()
@@ -329,6 +331,8 @@ void WaveTableOsc::ReleaseInstance()
   std::lock_guard<std::mutex> lock(gBuildMutex);
   if (mNumInstances.load() > 0 && mNumInstances.fetch_sub(1) == 1)
     UnpublishLocked();
+  else
+    CollectRetiredLocked();
 }
 
 void WaveTableOsc::SetSampleRate(double sampleRate)
