@@ -209,14 +209,6 @@ public:
 
     for (int s = 0; s < nFrames; ++s)
     {
-      if (s > 0)
-      {
-        mm.mModEnv1.FastProcess();
-        mm.mModEnv2.FastProcess();
-        mm.mLfo1.GetOutput();
-        mm.mLfo2.GetOutput();
-      }
-
       const float wA = oA.Process(oA.mModInput + phaseOffset[0]);
       const float outA = std::clamp(wA * (eA.FastProcess() * static_cast<float>(levelA[s]) + levelMod[0]), -1.f, 1.f);
       const float wB = oB.Process(oB.mModInput + phaseOffset[1]);
@@ -235,6 +227,16 @@ public:
       const double y = mFilter.Process(mix);
       out0[s] += y;
       out1[s] += y;
+    }
+
+    // The sources advance with every further sample of the chunk; their values
+    // are read at the next chunk's start, so they step apart from the operators.
+    for (int s = 1; s < nFrames; ++s)
+    {
+      mm.mModEnv1.FastProcess();
+      mm.mModEnv2.FastProcess();
+      mm.mLfo1.GetOutput();
+      mm.mLfo2.GetOutput();
     }
   }
 
