@@ -3,8 +3,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "PhaseWrap.h"
-
 int PerlinOsc::p_[512] = {};
 float PerlinOsc::mSamples[kTableSize + 1] = {};
 std::atomic<bool> PerlinOsc::mInit{false};
@@ -99,12 +97,6 @@ void PerlinOsc::SetRate(double hz)
 
 void PerlinOsc::Skip(int n)
 {
-  // The same additions as stepping, so the phase matches it exactly.
-  constexpr float size = static_cast<float>(kTableSize);
   for (int i = 0; i < n; ++i)
-  {
-    mPhase += mPhaseInc;
-    if (mPhase >= size)
-      mPhase -= size;
-  }
+    AdvancePhase(mPhase, mPhaseInc, static_cast<float>(kTableSize));
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "PhaseWrap.h"
+
 class PerlinOsc
 {
 public:
@@ -34,9 +36,7 @@ public:
   {
     const int i = static_cast<int>(mPhase);
     const float out = mSamples[i] + (mSamples[i + 1] - mSamples[i]) * (mPhase - static_cast<float>(i));
-    mPhase += mPhaseInc;
-    if (mPhase >= static_cast<float>(kTableSize))
-      mPhase -= static_cast<float>(kTableSize);
+    AdvancePhase(mPhase, mPhaseInc, static_cast<float>(kTableSize));
     return out;
   }
 

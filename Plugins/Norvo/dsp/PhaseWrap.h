@@ -21,3 +21,13 @@ inline float WrapPhase(float x, float size)
     x = 0.f;
   return x;
 }
+
+/** One step of a running phase with 0 <= phase, step < size: the sum stays
+ *  below 2 x size, so one compare and subtraction keep it in [0, size).
+ *  Stepping and skipping share it, so that both land on the same phase. */
+inline void AdvancePhase(float& phase, float step, float size)
+{
+  phase += step;
+  if (phase >= size)
+    phase -= size;
+}

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "PhaseWrap.h"
-
 float SimpleOsc::mWaveTables[kNumTables][kTableSize + 1] = {};
 std::atomic<float> SimpleOsc::mSampleFrequency{48000.f};
 std::atomic<float> SimpleOsc::mTableSizeDivSampleRate{1024.f / 48000.f};
@@ -83,14 +81,8 @@ void SimpleOsc::SetRate(double hz)
 
 void SimpleOsc::SkipTable(int n)
 {
-  // The same additions as stepping, so the phase matches it exactly.
-  constexpr float size = static_cast<float>(kTableSize);
   for (int i = 0; i < n; ++i)
-  {
-    mPhase += mPhaseInc;
-    if (mPhase >= size)
-      mPhase -= size;
-  }
+    AdvancePhase(mPhase, mPhaseInc, static_cast<float>(kTableSize));
 }
 
 void SimpleOsc::SkipSampleHold(int n)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "FastRandom.h"
+#include "PhaseWrap.h"
 
 struct LfoParams;
 
@@ -55,9 +56,7 @@ public:
     const float* t = mWaveTables[shape];
     const int i = static_cast<int>(mPhase);
     const float out = t[i] + (t[i + 1] - t[i]) * (mPhase - static_cast<float>(i));
-    mPhase += mPhaseInc;
-    if (mPhase >= static_cast<float>(kTableSize))
-      mPhase -= static_cast<float>(kTableSize);
+    AdvancePhase(mPhase, mPhaseInc, static_cast<float>(kTableSize));
     return out;
   }
 

@@ -148,9 +148,7 @@ public:
     const int i = static_cast<int>(x);
     const float a = mTable[i];
     const float w = a + (mTable[i + 1] - a) * (x - static_cast<float>(i));
-    mPhase += mPhaseInc;
-    if (mPhase >= size)
-      mPhase -= size;
+    AdvancePhase(mPhase, mPhaseInc, size);
     return w;
   }
 
