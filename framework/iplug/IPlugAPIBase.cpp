@@ -223,7 +223,7 @@ void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool no
   else
     param->Set(value);
   // A full queue loses this update for the editor only; the value itself is already stored.
-  mParamChangesToUI.Push({paramIdx, param->GetNormalized(), true});
+  mParamChangesToUI.Push({paramIdx, true});
 }
 
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
@@ -256,7 +256,7 @@ void IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValu
   if (!param || !std::isfinite(normalizedValue)) return;
   param->SetNormalized(normalizedValue);
   OnParamChange(paramIdx, kHost, sampleOffset);
-  mParamChangesToUI.Push({paramIdx, param->GetNormalized(), false});
+  mParamChangesToUI.Push({paramIdx, false});
 }
 
 void IPlugAPIBase::ProcessMidiMsgFromHost(const IMidiMsg& msg)

@@ -196,10 +196,10 @@ public:
   void OnIdleTick();
 
 private:
+  /** Which parameter changed; the idle step reads its value then. */
   struct ParamChangeMsg
   {
     int mIdx = 0;
-    double mNormalized = 0.0;
     bool mInformHost = false;
   };
 
