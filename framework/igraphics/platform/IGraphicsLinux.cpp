@@ -1,0 +1,427 @@
+#include "IGraphicsLinux.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "ChildProcess.h"
+
+namespace iplug {
+namespace igraphics {
+
+namespace {
+
+// Xlib reports protocol errors through one process-wide handler. Calls that can fail because the host's window
+// went away run with this trap in place, so that such an error cannot end the host.
+int gTrappedErrors = 0;
+
+int CountError(Display*, XErrorEvent*)
+{
+  gTrappedErrors++;
+  return 0;
+}
+
+class XErrorTrap
+{
+public:
+  explicit XErrorTrap(Display* d) : mDisplay(d)
+  {
+    XSync(mDisplay, False);
+    gTrappedErrors = 0;
+    mPrevious = XSetErrorHandler(CountError);
+  }
+  ~XErrorTrap()
+  {
+    XSync(mDisplay, False);
+    XSetErrorHandler(mPrevious);
+  }
+  bool Failed()
+  {
+    XSync(mDisplay, False);
+    return gTrappedErrors > 0;
+  }
+
+private:
+  Display* mDisplay;
+  XErrorHandler mPrevious = nullptr;
+};
+
+} // namespace
+
+IGraphicsLinux::IGraphicsLinux(IEditorDelegate& dlg, int w, int h, int fps, float scale)
+: IGraphics(dlg, w, h, fps, scale)
+{
+}
+
+IGraphicsLinux::~IGraphicsLinux() { CloseWindow(); }
+
+int IGraphicsLinux::DeviceWidth() const { return std::max(1, static_cast<int>(std::lround(Width() * GetTotalScale()))); }
+
+int IGraphicsLinux::DeviceHeight() const
+{
+  return std::max(1, static_cast<int>(std::lround(Height() * GetTotalScale())));
+}
+
+int IGraphicsLinux::GetConnectionFD() const { return mDisplay ? ConnectionNumber(mDisplay) : -1; }
+
+bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
+{
+  if (mDisplay || !parent) return false;
+  Display* d = XOpenDisplay(displayName);
+  if (!d) return false;
+
+  XWindowAttributes pa{};
+  {
+    XErrorTrap trap(d);
+    const Status ok = XGetWindowAttributes(d, parent, &pa);
+    if (trap.Failed() || !ok)
+    {
+      XCloseDisplay(d);
+      return false;
+    }
+  }
+
+  const int w = DeviceWidth(), h = DeviceHeight();
+  XSetWindowAttributes attrs{};
+  attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                     LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+  attrs.background_pixel = 0;
+  attrs.border_pixel = 0;
+  attrs.colormap = pa.colormap;
+  Window window = 0;
+  {
+    XErrorTrap trap(d);
+    window = XCreateWindow(d, parent, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, pa.depth,
+                           InputOutput, pa.visual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attrs);
+    if (trap.Failed() || !window)
+    {
+      XCloseDisplay(d);
+      return false;
+    }
+  }
+
+  // Embedders that speak XEMBED map the client themselves when it says so.
+  const Atom xembedInfo = XInternAtom(d, "_XEMBED_INFO", False);
+  const long info[2] = {0, 1};
+  XChangeProperty(d, window, xembedInfo, xembedInfo, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(info),
+                  2);
+  XMapWindow(d, window);
+  XFlush(d);
+
+  mDisplay = d;
+  mWindow = window;
+  mVisual = pa.visual;
+  mWindowW = w;
+  mWindowH = h;
+  mWindowSurface = cairo_xlib_surface_create(d, window, pa.visual, w, h);
+  EnsureBacking();
+  return true;
+}
+
+void IGraphicsLinux::CloseWindow()
+{
+  if (!mDisplay) return;
+  if (mMenuWindow)
+  {
+    mMenuWindow.reset();
+    SetControlValueAfterPopupMenu(nullptr, -1);
+  }
+  ReleaseSurfaces();
+  {
+    XErrorTrap trap(mDisplay);
+    XDestroyWindow(mDisplay, mWindow);
+  }
+  XCloseDisplay(mDisplay);
+  mDisplay = nullptr;
+  mWindow = 0;
+  mVisual = nullptr;
+}
+
+void IGraphicsLinux::ReleaseSurfaces()
+{
+  if (mWindowSurface) cairo_surface_destroy(mWindowSurface);
+  if (mBacking) cairo_surface_destroy(mBacking);
+  mWindowSurface = nullptr;
+  mBacking = nullptr;
+  mBackingDrawn = false;
+}
+
+void IGraphicsLinux::EnsureBacking()
+{
+  const int w = DeviceWidth(), h = DeviceHeight();
+  if (mBacking && cairo_image_surface_get_width(mBacking) == w && cairo_image_surface_get_height(mBacking) == h)
+    return;
+  if (mBacking) cairo_surface_destroy(mBacking);
+  // The window has no alpha channel; neither does its copy.
+  mBacking = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  mBackingDrawn = false;
+}
+
+void IGraphicsLinux::Blit(int x, int y, int w, int h)
+{
+  if (!mWindowSurface || !mBacking || w <= 0 || h <= 0) return;
+  cairo_surface_flush(mBacking);
+  cairo_t* cr = cairo_create(mWindowSurface);
+  cairo_set_source_surface(cr, mBacking, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(mWindowSurface);
+  XFlush(mDisplay);
+}
+
+void IGraphicsLinux::OnFrame()
+{
+  ReapFinishedPrograms();
+  if (!mDisplay) return;
+  EnsureBacking();
+  const int w = DeviceWidth(), h = DeviceHeight();
+  cairo_t* cr = cairo_create(mBacking);
+  if (!mBackingDrawn)
+  {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    DrawAllControls(cr);
+    cairo_destroy(cr);
+    mBackingDrawn = true;
+    Blit(0, 0, w, h);
+    return;
+  }
+  IRECT region;
+  if (!IsDirty(region))
+  {
+    cairo_destroy(cr);
+    return;
+  }
+  // Snap the region outwards to whole device pixels, so that what is cleared is exactly what is redrawn.
+  const float s = GetTotalScale();
+  const int x0 = std::clamp(static_cast<int>(std::floor(region.L * s)), 0, w);
+  const int y0 = std::clamp(static_cast<int>(std::floor(region.T * s)), 0, h);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(region.R * s)), 0, w);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(region.B * s)), 0, h);
+  const IRECT snapped(x0 / s, y0 / s, x1 / s, y1 / s);
+  cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_fill(cr);
+  DrawRegion(cr, snapped);
+  cairo_destroy(cr);
+  Blit(x0, y0, x1 - x0, y1 - y0);
+}
+
+void IGraphicsLinux::ApplyWindowSize()
+{
+  if (!mDisplay) return;
+  const int w = DeviceWidth(), h = DeviceHeight();
+  if (w != mWindowW || h != mWindowH)
+  {
+    XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    cairo_xlib_surface_set_size(mWindowSurface, w, h);
+    mWindowW = w;
+    mWindowH = h;
+  }
+  EnsureBacking();
+  mBackingDrawn = false;
+  OnFrame();
+}
+
+void IGraphicsLinux::PlatformResize()
+{
+  if (mResizeRequest)
+    mResizeRequest(DeviceWidth(), DeviceHeight());
+  else
+    ApplyWindowSize();
+}
+
+void IGraphicsLinux::ProcessEvents()
+{
+  while (mDisplay && XPending(mDisplay) > 0)
+  {
+    XEvent e;
+    XNextEvent(mDisplay, &e);
+    HandleEvent(e);
+  }
+}
+
+void IGraphicsLinux::HandleEvent(const XEvent& e)
+{
+  if (mMenuWindow && mMenuWindow->HandleEvent(e))
+  {
+    FinishMenuIfDone();
+    return;
+  }
+  if (e.xany.window != mWindow) return;
+  switch (e.type)
+  {
+    case Expose:
+      if (mBackingDrawn)
+        Blit(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height);
+      else
+        OnFrame();
+      break;
+    case ButtonPress:
+      if (!mModal) HandleButtonPress(e);
+      break;
+    case ButtonRelease:
+      if (!mModal) HandleButtonRelease(e);
+      break;
+    case MotionNotify:
+      if (!mModal) HandleMotion(e);
+      break;
+    case LeaveNotify:
+      if (!mModal && e.xcrossing.mode == NotifyNormal) OnMouseOut();
+      break;
+    default:
+      break;
+  }
+}
+
+IMouseMod IGraphicsLinux::ModFromState(unsigned int state, bool left, bool right) const
+{
+  return IMouseMod(left || (state & Button1Mask), right || (state & Button3Mask), (state & ShiftMask) != 0,
+                   (state & ControlMask) != 0, (state & Mod1Mask) != 0);
+}
+
+void IGraphicsLinux::HandleButtonPress(const XEvent& e)
+{
+  const XButtonEvent& b = e.xbutton;
+  mLastEventTime = b.time;
+  const float s = GetTotalScale();
+  const float x = b.x / s, y = b.y / s;
+  if (b.button == Button4 || b.button == Button5)
+  {
+    OnMouseWheel(x, y, ModFromState(b.state, false, false), b.button == Button4 ? 1.f : -1.f);
+    return;
+  }
+  if (b.button > Button3) return;
+  const bool left = b.button == Button1;
+  const IMouseMod mod = ModFromState(b.state, left, b.button == Button3);
+  const bool isDouble = left && mDoubleClickArmed && b.time - mLastPressTime <= kDoubleClickMs &&
+                        std::abs(b.x - mLastPressX) <= kDoubleClickDistance &&
+                        std::abs(b.y - mLastPressY) <= kDoubleClickDistance;
+  mLastX = x;
+  mLastY = y;
+  if (isDouble)
+  {
+    // A third press starts a new click.
+    mDoubleClickArmed = false;
+    OnMouseDblClick(x, y, mod);
+  }
+  else
+  {
+    mDoubleClickArmed = left;
+    mLastPressTime = b.time;
+    mLastPressX = b.x;
+    mLastPressY = b.y;
+    OnMouseDown(x, y, mod);
+  }
+  // A menu opened by this press holds the pointer from now on, so its control never sees the release.
+  if (mMenuWindow)
+  {
+    mDoubleClickArmed = false;
+    if (GetCapturedControl()) ReleaseMouseCapture();
+  }
+}
+
+void IGraphicsLinux::HandleButtonRelease(const XEvent& e)
+{
+  const XButtonEvent& b = e.xbutton;
+  mLastEventTime = b.time;
+  if (b.button > Button3) return;
+  const float s = GetTotalScale();
+  mLastX = b.x / s;
+  mLastY = b.y / s;
+  OnMouseUp(mLastX, mLastY, ModFromState(b.state, b.button == Button1, b.button == Button3));
+}
+
+void IGraphicsLinux::HandleMotion(const XEvent& first)
+{
+  // Only the latest of the queued movements matters; the deltas still add up.
+  XEvent e = first;
+  while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &e)) {}
+  const XMotionEvent& m = e.xmotion;
+  mLastEventTime = m.time;
+  const float s = GetTotalScale();
+  const float x = m.x / s, y = m.y / s;
+  const IMouseMod mod = ModFromState(m.state, false, false);
+  if (m.state & (Button1Mask | Button2Mask | Button3Mask))
+    OnMouseDrag(x, y, x - mLastX, y - mLastY, mod);
+  else
+    OnMouseOver(x, y, mod);
+  mLastX = x;
+  mLastY = y;
+}
+
+void IGraphicsLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& anchor)
+{
+  mMenuWindow.reset();
+  if (!mDisplay)
+  {
+    SetControlValueAfterPopupMenu(nullptr, -1);
+    return;
+  }
+  const float s = GetTotalScale();
+  const int ax = static_cast<int>(std::lround(anchor.L * s));
+  const int ay = static_cast<int>(std::lround(anchor.B * s));
+  int rootX = ax, rootY = ay;
+  Window child = 0;
+  XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), ax, ay, &rootX, &rootY, &child);
+  mMenuWindow = std::make_unique<PopupMenuWindow>(mDisplay, s, mMenuStyle);
+  mMenuWindow->Open(menu, rootX, rootY, mLastEventTime);
+}
+
+void IGraphicsLinux::FinishMenuIfDone()
+{
+  if (!mMenuWindow || !mMenuWindow->IsFinished()) return;
+  IPopupMenu* pMenu = mMenuWindow->GetChosenMenu();
+  const int idx = mMenuWindow->GetChosenIndex();
+  // Gone before the menu function runs: it may open the next menu.
+  mMenuWindow.reset();
+  SetControlValueAfterPopupMenu(pMenu, idx);
+}
+
+bool IGraphicsLinux::OnMenuKey(EMenuKey key)
+{
+  if (!mMenuWindow) return false;
+  const bool used = mMenuWindow->HandleKey(key);
+  FinishMenuIfDone();
+  return used;
+}
+
+void IGraphicsLinux::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action, const char* ext)
+{
+  FileDialogRequest request;
+  request.action = action;
+  request.ext = ext ? ext : "";
+  if (!request.ext.empty() && request.ext[0] == '.') request.ext.erase(0, 1);
+  request.folder = path.Get();
+  request.proposedName = fileName.Get();
+
+  std::string chosen;
+  if (mFileDialogFunc)
+  {
+    chosen = mFileDialogFunc(request);
+  }
+  else
+  {
+    // The dialog is modal: the editor keeps drawing and repairing exposures, but takes no input meanwhile.
+    mModal = true;
+    chosen = RunFileDialog(request, [this](const std::vector<std::string>& argv, std::string& out) {
+      return RunProgram(argv, out, [this] {
+        ProcessEvents();
+        OnFrame();
+      });
+    });
+    mModal = false;
+  }
+  fileName.Set(chosen.c_str());
+}
+
+} // namespace igraphics
+} // namespace iplug

@@ -1,0 +1,423 @@
+#include "PopupMenuWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug {
+namespace igraphics {
+
+namespace {
+
+// A release this soon after opening belongs to the click that opened the menu, not to a choice.
+constexpr unsigned long kOpeningReleaseMs = 300;
+
+void SetColor(cairo_t* cr, const IColor& c)
+{
+  cairo_set_source_rgba(cr, c.R / 255.0, c.G / 255.0, c.B / 255.0, c.A / 255.0);
+}
+
+} // namespace
+
+MenuPosition PlaceRootMenu(int anchorX, int anchorY, int w, int h, int screenW, int screenH)
+{
+  MenuPosition p{anchorX, anchorY};
+  if (p.x + w > screenW) p.x = screenW - w;
+  if (p.y + h > screenH) p.y = anchorY - h;
+  p.x = std::max(p.x, 0);
+  p.y = std::max(p.y, 0);
+  return p;
+}
+
+MenuPosition PlaceSubmenu(int parentLeft, int parentRight, int itemTop, int w, int h, int screenW, int screenH)
+{
+  MenuPosition p{parentRight, itemTop};
+  if (p.x + w > screenW) p.x = parentLeft - w;
+  if (p.y + h > screenH) p.y = screenH - h;
+  p.x = std::max(p.x, 0);
+  p.y = std::max(p.y, 0);
+  return p;
+}
+
+bool IsSelectableMenuItem(const IPopupMenu::Item& item)
+{
+  return item.GetEnabled() && !item.GetIsSeparator() && !item.GetIsTitle();
+}
+
+int NextSelectableMenuItem(const IPopupMenu& menu, int from, int dir)
+{
+  const int n = menu.NItems();
+  if (n == 0) return -1;
+  dir = dir < 0 ? -1 : 1;
+  int idx = from;
+  if (idx < 0 || idx >= n) idx = dir > 0 ? -1 : n;
+  for (int step = 0; step < n; step++)
+  {
+    idx = ((idx + dir) % n + n) % n;
+    if (IsSelectableMenuItem(*menu.GetItem(idx))) return idx;
+  }
+  return -1;
+}
+
+PopupMenuWindow::PopupMenuWindow(Display* display, float scale, const PopupMenuStyle& style)
+: mDisplay(display), mScale(std::isfinite(scale) && scale > 0.f ? scale : 1.f), mStyle(style)
+{
+}
+
+PopupMenuWindow::~PopupMenuWindow() { CloseLevelsFrom(0); }
+
+void PopupMenuWindow::Open(IPopupMenu& menu, int rootX, int rootY, unsigned long time)
+{
+  CloseLevelsFrom(0);
+  mFinished = false;
+  mPressSeen = false;
+  mChosenMenu = nullptr;
+  mChosenIdx = -1;
+  mOpenTime = time;
+  OpenLevel(menu, rootX, rootY, true);
+  Grab(time);
+}
+
+float PopupMenuWindow::TextWidth(const char* text) const
+{
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(s);
+  cairo_select_font_face(cr, mStyle.fontFamily.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, mStyle.fontSize * mScale);
+  cairo_text_extents_t ext{};
+  cairo_text_extents(cr, text ? text : "", &ext);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  return static_cast<float>(ext.x_advance);
+}
+
+void PopupMenuWindow::OpenLevel(IPopupMenu& menu, int x, int y, bool isRoot)
+{
+  using M = PopupMenuMetrics;
+  Level level;
+  level.menu = &menu;
+  float width = M::kMinWidth * mScale;
+  int cursor = static_cast<int>(std::lround(M::kPadding * mScale));
+  for (int i = 0; i < menu.NItems(); i++)
+  {
+    const IPopupMenu::Item* pItem = menu.GetItem(i);
+    const float h = pItem->GetIsSeparator() ? M::kSeparatorHeight : M::kItemHeight;
+    const int bottom = cursor + static_cast<int>(std::lround(h * mScale));
+    level.boxes.push_back({cursor, bottom});
+    cursor = bottom;
+    if (!pItem->GetIsSeparator())
+      width = std::max(width, TextWidth(pItem->GetText()) + (M::kCheckWidth + M::kArrowWidth) * mScale);
+  }
+  level.w = static_cast<int>(std::ceil(width));
+  level.h = std::max(1, cursor + static_cast<int>(std::lround(M::kPadding * mScale)));
+
+  const int screen = DefaultScreen(mDisplay);
+  const int screenW = DisplayWidth(mDisplay, screen), screenH = DisplayHeight(mDisplay, screen);
+  MenuPosition p;
+  if (isRoot || mLevels.empty())
+    p = PlaceRootMenu(x, y, level.w, level.h, screenW, screenH);
+  else
+    p = PlaceSubmenu(mLevels.back().x, mLevels.back().x + mLevels.back().w, y, level.w, level.h, screenW, screenH);
+  level.x = p.x;
+  level.y = p.y;
+
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  attrs.save_under = True;
+  attrs.background_pixel = BlackPixel(mDisplay, screen);
+  attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                     LeaveWindowMask;
+  const Window root = RootWindow(mDisplay, screen);
+  level.window = XCreateWindow(mDisplay, root, level.x, level.y, static_cast<unsigned>(level.w),
+                               static_cast<unsigned>(level.h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attrs);
+  level.surface = cairo_xlib_surface_create(mDisplay, level.window, DefaultVisual(mDisplay, screen), level.w, level.h);
+  XMapRaised(mDisplay, level.window);
+  mLevels.push_back(level);
+  Draw(mLevels.back());
+}
+
+void PopupMenuWindow::CloseLevelsFrom(int first)
+{
+  while (static_cast<int>(mLevels.size()) > std::max(first, 0))
+  {
+    Level& level = mLevels.back();
+    if (level.surface) cairo_surface_destroy(level.surface);
+    if (level.window) XDestroyWindow(mDisplay, level.window);
+    mLevels.pop_back();
+  }
+  if (mLevels.empty() && mGrabbed)
+  {
+    XUngrabPointer(mDisplay, CurrentTime);
+    XUngrabKeyboard(mDisplay, CurrentTime);
+    mGrabbed = false;
+  }
+  XFlush(mDisplay);
+}
+
+void PopupMenuWindow::Grab(unsigned long time)
+{
+  if (mLevels.empty()) return;
+  const Window w = mLevels.front().window;
+  // The window must be viewable before it can take the grabs.
+  XSync(mDisplay, False);
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  // Pointer and keys all go to the root menu's window, even over the editor's own window; the menus tell their
+  // levels apart by root coordinates.
+  const int p = XGrabPointer(mDisplay, w, False, mask, GrabModeAsync, GrabModeAsync, None, None, time ? time : CurrentTime);
+  const int k = XGrabKeyboard(mDisplay, w, False, GrabModeAsync, GrabModeAsync, time ? time : CurrentTime);
+  mGrabbed = p == GrabSuccess || k == GrabSuccess;
+}
+
+void PopupMenuWindow::OpenSubmenuOf(int level, int item, bool highlightFirst)
+{
+  CloseLevelsFrom(level + 1);
+  IPopupMenu::Item* pItem = mLevels[static_cast<size_t>(level)].menu->GetItem(item);
+  if (!pItem || !pItem->GetSubmenu() || !IsSelectableMenuItem(*pItem)) return;
+  const Level& parent = mLevels[static_cast<size_t>(level)];
+  const int top = parent.y + parent.boxes[static_cast<size_t>(item)].top -
+                  static_cast<int>(std::lround(PopupMenuMetrics::kPadding * mScale));
+  OpenLevel(*pItem->GetSubmenu(), 0, top, false);
+  if (highlightFirst)
+  {
+    Level& sub = mLevels.back();
+    sub.highlight = NextSelectableMenuItem(*sub.menu, -1, 1);
+    Draw(sub);
+  }
+}
+
+void PopupMenuWindow::Draw(Level& level)
+{
+  using M = PopupMenuMetrics;
+  if (!level.surface) return;
+  cairo_t* cr = cairo_create(level.surface);
+  SetColor(cr, mStyle.background);
+  cairo_paint(cr);
+  SetColor(cr, mStyle.frame);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, 0.5, 0.5, level.w - 1.0, level.h - 1.0);
+  cairo_stroke(cr);
+
+  cairo_select_font_face(cr, mStyle.fontFamily.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, mStyle.fontSize * mScale);
+  cairo_font_extents_t fe{};
+  cairo_font_extents(cr, &fe);
+  const double s = mScale;
+  for (int i = 0; i < level.menu->NItems(); i++)
+  {
+    const IPopupMenu::Item& item = *level.menu->GetItem(i);
+    const ItemBox& box = level.boxes[static_cast<size_t>(i)];
+    const double midY = (box.top + box.bottom) / 2.0;
+    if (item.GetIsSeparator())
+    {
+      SetColor(cr, mStyle.separator);
+      cairo_rectangle(cr, M::kPadding * s, std::floor(midY), level.w - 2 * M::kPadding * s, std::max(1.0, s));
+      cairo_fill(cr);
+      continue;
+    }
+    const bool lit = i == level.highlight && IsSelectableMenuItem(item);
+    if (lit)
+    {
+      SetColor(cr, mStyle.highlight);
+      cairo_rectangle(cr, 1, box.top, level.w - 2, box.bottom - box.top);
+      cairo_fill(cr);
+    }
+    const IColor& color = !IsSelectableMenuItem(item) ? mStyle.disabledText : lit ? mStyle.highlightText : mStyle.text;
+    SetColor(cr, color);
+    if (item.GetChecked())
+    {
+      const double cx = M::kCheckWidth * s / 2.0 + 1.0;
+      cairo_set_line_width(cr, 1.6 * s);
+      cairo_move_to(cr, cx - 4.5 * s, midY);
+      cairo_line_to(cr, cx - 1.5 * s, midY + 3.5 * s);
+      cairo_line_to(cr, cx + 4.5 * s, midY - 4.0 * s);
+      cairo_stroke(cr);
+    }
+    cairo_move_to(cr, M::kCheckWidth * s, midY + (fe.ascent - fe.descent) / 2.0);
+    cairo_show_text(cr, item.GetText());
+    if (item.GetSubmenu())
+    {
+      const double ax = level.w - M::kArrowWidth * s / 2.0;
+      cairo_move_to(cr, ax - 2.5 * s, midY - 4.0 * s);
+      cairo_line_to(cr, ax + 2.5 * s, midY);
+      cairo_line_to(cr, ax - 2.5 * s, midY + 4.0 * s);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(level.surface);
+  XFlush(mDisplay);
+}
+
+int PopupMenuWindow::LevelAt(int rootX, int rootY) const
+{
+  for (int i = NLevels() - 1; i >= 0; i--)
+  {
+    const Level& l = mLevels[static_cast<size_t>(i)];
+    if (rootX >= l.x && rootX < l.x + l.w && rootY >= l.y && rootY < l.y + l.h) return i;
+  }
+  return -1;
+}
+
+int PopupMenuWindow::ItemAt(const Level& level, int localY) const
+{
+  for (size_t i = 0; i < level.boxes.size(); i++)
+    if (localY >= level.boxes[i].top && localY < level.boxes[i].bottom) return static_cast<int>(i);
+  return -1;
+}
+
+bool PopupMenuWindow::OwnsWindow(unsigned long window) const
+{
+  return std::any_of(mLevels.begin(), mLevels.end(), [window](const Level& l) { return l.window == window; });
+}
+
+void PopupMenuWindow::Finish(IPopupMenu* pMenu, int idx)
+{
+  mChosenMenu = pMenu;
+  mChosenIdx = pMenu ? idx : -1;
+  mFinished = true;
+  CloseLevelsFrom(0);
+}
+
+void PopupMenuWindow::Dismiss() { Finish(nullptr, -1); }
+
+bool PopupMenuWindow::HandleEvent(const XEvent& e)
+{
+  if (mFinished || !OwnsWindow(e.xany.window)) return false;
+  switch (e.type)
+  {
+    case Expose:
+      for (auto& l : mLevels)
+        if (l.window == e.xexpose.window && e.xexpose.count == 0) Draw(l);
+      break;
+    case MotionNotify:
+    {
+      const int li = LevelAt(e.xmotion.x_root, e.xmotion.y_root);
+      if (li < 0) break;
+      Level& l = mLevels[static_cast<size_t>(li)];
+      const int item = ItemAt(l, e.xmotion.y_root - l.y);
+      const int lit = item >= 0 && IsSelectableMenuItem(*l.menu->GetItem(item)) ? item : -1;
+      if (lit == l.highlight) break;
+      l.highlight = lit;
+      Draw(l);
+      if (lit >= 0 && l.menu->GetItem(lit)->GetSubmenu())
+        OpenSubmenuOf(li, lit, false);
+      else
+        CloseLevelsFrom(li + 1);
+      break;
+    }
+    case ButtonPress:
+      if (e.xbutton.button > 3) break; // wheel
+      if (LevelAt(e.xbutton.x_root, e.xbutton.y_root) < 0)
+        Dismiss();
+      else
+        mPressSeen = true;
+      break;
+    case ButtonRelease:
+    {
+      if (e.xbutton.button > 3) break;
+      const int li = LevelAt(e.xbutton.x_root, e.xbutton.y_root);
+      if (li < 0) break;
+      if (!mPressSeen && e.xbutton.time - mOpenTime < kOpeningReleaseMs) break;
+      Level& l = mLevels[static_cast<size_t>(li)];
+      const int item = ItemAt(l, e.xbutton.y_root - l.y);
+      if (item >= 0 && l.menu->GetItem(item)->GetIsChoosable()) Finish(l.menu, item);
+      break;
+    }
+    case KeyPress:
+    {
+      XKeyEvent key = e.xkey;
+      const KeySym sym = XLookupKeysym(&key, 0);
+      switch (sym)
+      {
+        case XK_Up: case XK_KP_Up: HandleKey(EMenuKey::Up); break;
+        case XK_Down: case XK_KP_Down: HandleKey(EMenuKey::Down); break;
+        case XK_Left: case XK_KP_Left: HandleKey(EMenuKey::Left); break;
+        case XK_Right: case XK_KP_Right: HandleKey(EMenuKey::Right); break;
+        case XK_Return: case XK_KP_Enter: case XK_space: HandleKey(EMenuKey::Enter); break;
+        case XK_Escape: HandleKey(EMenuKey::Escape); break;
+        default: break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+bool PopupMenuWindow::HandleKey(EMenuKey key)
+{
+  if (mFinished || mLevels.empty()) return false;
+  const int li = NLevels() - 1;
+  Level& l = mLevels.back();
+  switch (key)
+  {
+    case EMenuKey::Up:
+    case EMenuKey::Down:
+    {
+      const int next = NextSelectableMenuItem(*l.menu, l.highlight, key == EMenuKey::Down ? 1 : -1);
+      if (next != l.highlight)
+      {
+        l.highlight = next;
+        Draw(l);
+      }
+      return true;
+    }
+    case EMenuKey::Right:
+    case EMenuKey::Enter:
+    {
+      if (l.highlight < 0)
+      {
+        // A submenu opened by hovering takes the keys from its parent's highlight.
+        if (key == EMenuKey::Enter) return true;
+        l.highlight = NextSelectableMenuItem(*l.menu, -1, 1);
+        Draw(l);
+        return true;
+      }
+      IPopupMenu::Item* pItem = l.menu->GetItem(l.highlight);
+      if (pItem->GetSubmenu())
+        OpenSubmenuOf(li, l.highlight, true);
+      else if (key == EMenuKey::Enter && pItem->GetIsChoosable())
+        Finish(l.menu, l.highlight);
+      return true;
+    }
+    case EMenuKey::Left:
+      if (li > 0) CloseLevelsFrom(li);
+      return true;
+    case EMenuKey::Escape:
+      if (li > 0)
+        CloseLevelsFrom(li);
+      else
+        Dismiss();
+      return true;
+  }
+  return false;
+}
+
+unsigned long PopupMenuWindow::GetLevelWindow(int level) const
+{
+  return level >= 0 && level < NLevels() ? mLevels[static_cast<size_t>(level)].window : 0;
+}
+
+IRECT PopupMenuWindow::GetLevelRect(int level) const
+{
+  if (level < 0 || level >= NLevels()) return IRECT();
+  const Level& l = mLevels[static_cast<size_t>(level)];
+  return IRECT::MakeXYWH(static_cast<float>(l.x), static_cast<float>(l.y), static_cast<float>(l.w),
+                         static_cast<float>(l.h));
+}
+
+int PopupMenuWindow::GetHighlight(int level) const
+{
+  return level >= 0 && level < NLevels() ? mLevels[static_cast<size_t>(level)].highlight : -1;
+}
+
+} // namespace igraphics
+} // namespace iplug
