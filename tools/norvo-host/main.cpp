@@ -5,6 +5,7 @@
 //              [--note PITCH:START:DURATION[:VELOCITY[:CHANNEL]]]... [--midi FILE.mid]
 //              [--state FILE | --preset FILE.vstpreset] [--param ID=NORMALIZED]... [--double]
 //   norvo-host state BUNDLE save FILE | load FILE | roundtrip
+//   norvo-host editor BUNDLE [--scale F] [--audio] [--cycles N] [STEP]...  (EditorCommand.cpp)
 //
 // A state FILE is the component state as the plug-in writes it, or a .vstpreset file
 // (recognised by its content; written when the name ends in ".vstpreset").
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorHost.h"
 #include "HostPlugin.h"
 #include "MidiFile.h"
 #include "PresetFile.h"
@@ -36,7 +38,8 @@ int Usage()
                "       norvo-host render BUNDLE --out FILE.wav [--rate HZ] [--block N] [--length SECONDS]\n"
                "                  [--note PITCH:START:DURATION[:VELOCITY[:CHANNEL]]]... [--midi FILE.mid]\n"
                "                  [--state FILE | --preset FILE.vstpreset] [--param ID=NORMALIZED]... [--double]\n"
-               "       norvo-host state BUNDLE save FILE | load FILE | roundtrip\n");
+               "       norvo-host state BUNDLE save FILE | load FILE | roundtrip\n"
+               "       norvo-host editor BUNDLE [--scale F] [--audio] [--cycles N] [STEP]...\n");
   return 2;
 }
 
@@ -417,6 +420,8 @@ int main(int argc, char** argv)
     result = Render(module, argc - 3, argv + 3);
   else if (command == "state")
     result = State(module, argc - 3, argv + 3);
+  else if (command == "editor")
+    result = EditorCommand(module, argc - 3, argv + 3);
   else
     result = Usage();
   if (module.Factory3())
