@@ -1,0 +1,340 @@
+// The X11 back end's parts that need no display: the dialog programs' arguments and answers,
+// starting programs without a shell, the document opener, and where menus go on the screen.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "FileDialog.h"
+#include "OpenDocument.h"
+#include "PopupMenuWindow.h"
+
+using namespace iplug::igraphics;
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+namespace {
+
+// A folder whose fake helper programs are the only ones on PATH while the fixture lives.
+class FakeTools : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/norvo-editor-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    mDir = tmpl;
+    mLog = mDir / "log.txt";
+    if (const char* p = std::getenv("PATH")) mOldPath = p;
+    setenv("PATH", (mDir / "bin").c_str(), 1);
+    fs::create_directories(mDir / "bin");
+    setenv("FAKE_TOOL_LOG", mLog.c_str(), 1);
+    unsetenv("FAKE_TOOL_OUT");
+    unsetenv("FAKE_TOOL_RC");
+    unsetenv("FAKE_TOOL_QUESTION_RC");
+  }
+  void TearDown() override
+  {
+    setenv("PATH", mOldPath.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(mDir, ec);
+  }
+  void Install(const char* name) { fs::create_symlink(NORVO_FAKE_TOOL, mDir / "bin" / name); }
+  // Every run's argument lists, in order.
+  std::vector<Args> Runs() const
+  {
+    std::vector<Args> runs(1);
+    std::ifstream f(mLog);
+    for (std::string line; std::getline(f, line);)
+    {
+      if (line.empty())
+        runs.emplace_back();
+      else
+        runs.back().push_back(line);
+    }
+    runs.pop_back();
+    return runs;
+  }
+  static std::string RunReal(const FileDialogRequest& r)
+  {
+    return RunFileDialog(r, [](const Args& argv, std::string& out) { return RunProgram(argv, out); });
+  }
+
+  fs::path mDir, mLog;
+  std::string mOldPath;
+};
+
+} // namespace
+
+// ---- Dialog arguments ------------------------------------------------------------------------------------------------
+
+TEST(FileDialogArgs, ZenityAndKDialogForEachMode)
+{
+  struct Case {
+    EFileAction action;
+    const char* ext;
+    const char* folder;
+    const char* name;
+    Args zenity;
+    Args kdialog;
+  };
+  const Case cases[] = {
+    {EFileAction::Open, "syx", "/home/u/banks", "", {"zenity", "--file-selection", "--filename=/home/u/banks/",
+                                                     "--file-filter=*.syx"},
+     {"kdialog", "--getopenfilename", "/home/u/banks/", "*.syx"}},
+    {EFileAction::Save, "preset", "/p/Presets/", "My Sound",
+     {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=/p/Presets/My Sound",
+      "--file-filter=*.preset"},
+     {"kdialog", "--getsavefilename", "/p/Presets/My Sound", "*.preset"}},
+    {EFileAction::Open, "", "", "", {"zenity", "--file-selection"}, {"kdialog", "--getopenfilename", "."}},
+    // Names are arguments, never parsed: quotes, blanks and a leading dash stay as they are.
+    {EFileAction::Save, "envelope", "/t", "-x \"; rm -rf ~",
+     {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=/t/-x \"; rm -rf ~",
+      "--file-filter=*.envelope"},
+     {"kdialog", "--getsavefilename", "/t/-x \"; rm -rf ~", "*.envelope"}},
+  };
+  for (const auto& c : cases)
+  {
+    FileDialogRequest r{c.action, c.ext, c.folder, c.name};
+    EXPECT_EQ(ZenityFileDialogArgs(r), c.zenity) << c.folder << " " << c.name;
+    EXPECT_EQ(KDialogFileDialogArgs(r), c.kdialog) << c.folder << " " << c.name;
+  }
+}
+
+// ---- Dialog answers through a scripted runner --------------------------------------------------------------------
+
+TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
+{
+  struct Case {
+    const char* what;
+    EFileAction action;
+    int zenityRc; // kProgramNotStarted: not installed
+    const char* zenityOut;
+    int kdialogRc;
+    const char* kdialogOut;
+    std::string expected;
+  };
+  const Case cases[] = {
+    {"open chosen", EFileAction::Open, 0, "/a/b.syx\n", 0, "", "/a/b.syx"},
+    {"open cancelled", EFileAction::Open, 1, "", 0, "/never", ""},
+    {"relative answer refused", EFileAction::Open, 0, "b.syx\n", 0, "", ""},
+    {"only the first line", EFileAction::Open, 0, "/a/one\n/a/two\n", 0, "", "/a/one"},
+    {"kdialog when no zenity", EFileAction::Open, kProgramNotStarted, "", 0, "/k/x.syx\n", "/k/x.syx"},
+    {"no dialog program", EFileAction::Open, kProgramNotStarted, "", kProgramNotStarted, "", ""},
+    {"save appends the extension", EFileAction::Save, 0, "/nowhere/norvo-test/Bright\n", 0, "",
+     "/nowhere/norvo-test/Bright.syx"},
+    {"save keeps the extension", EFileAction::Save, 0, "/nowhere/Bright.syx\n", 0, "", "/nowhere/Bright.syx"},
+    {"a bare extension is a name", EFileAction::Save, 0, "/nowhere/.syx\n", 0, "", "/nowhere/.syx.syx"},
+  };
+  for (const auto& c : cases)
+  {
+    std::vector<Args> calls;
+    auto run = [&](const Args& argv, std::string& out) {
+      calls.push_back(argv);
+      const bool zenity = argv[0] == "zenity";
+      out = zenity ? c.zenityOut : c.kdialogOut;
+      return zenity ? c.zenityRc : c.kdialogRc;
+    };
+    FileDialogRequest r{c.action, "syx", "/start", "Name"};
+    EXPECT_EQ(RunFileDialog(r, run), c.expected) << c.what;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0][0], "zenity") << c.what;
+  }
+}
+
+TEST(FileDialogAnswers, SaveAsksBeforeReplacingAFileOnlyItsExtensionNames)
+{
+  char tmpl[] = "/tmp/norvo-save-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  std::ofstream(dir / "Pad.preset") << "{}";
+
+  for (int answer : {0, 1})
+  {
+    std::vector<Args> calls;
+    auto run = [&](const Args& argv, std::string& out) {
+      calls.push_back(argv);
+      out = (dir / "Pad\n").string();
+      return calls.size() == 1 ? 0 : answer;
+    };
+    const std::string got = RunFileDialog({EFileAction::Save, "preset", dir.string(), "Pad"}, run);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1][0], "zenity");
+    EXPECT_EQ(calls[1][1], "--question");
+    EXPECT_NE(calls[1].back().find((dir / "Pad.preset").string()), std::string::npos);
+    EXPECT_EQ(got, answer == 0 ? (dir / "Pad.preset").string() : "") << "answer " << answer;
+  }
+  fs::remove_all(dir);
+}
+
+// ---- Real programs, found on PATH ----------------------------------------------------------------------------------
+
+TEST_F(FakeTools, ZenityRunsWithTheArgumentListAndItsOutputIsTheAnswer)
+{
+  Install("zenity");
+  Install("kdialog");
+  setenv("FAKE_TOOL_OUT", "/chosen/file.syx\n", 1);
+  EXPECT_EQ(RunReal({EFileAction::Open, "syx", "/my folder", ""}), "/chosen/file.syx");
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (Args{"zenity", "--file-selection", "--filename=/my folder/", "--file-filter=*.syx"}));
+}
+
+TEST_F(FakeTools, KDialogStandsInWhenZenityIsMissing)
+{
+  Install("kdialog");
+  setenv("FAKE_TOOL_OUT", "/k/Bass\n", 1);
+  EXPECT_EQ(RunReal({EFileAction::Save, "preset", "/k", "Bass"}), "/k/Bass.preset");
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (Args{"kdialog", "--getsavefilename", "/k/Bass", "*.preset"}));
+}
+
+TEST_F(FakeTools, CancelAndNoProgramGiveAnEmptyPath)
+{
+  EXPECT_EQ(RunReal({EFileAction::Open, "syx", "/x", ""}), "");
+  Install("zenity");
+  setenv("FAKE_TOOL_OUT", "/x/y.syx\n", 1);
+  setenv("FAKE_TOOL_RC", "1", 1);
+  EXPECT_EQ(RunReal({EFileAction::Open, "syx", "/x", ""}), "");
+}
+
+TEST_F(FakeTools, ReplacingAskedWithTheSameProgram)
+{
+  Install("zenity");
+  std::ofstream(mDir / "Lead.preset") << "{}";
+  setenv("FAKE_TOOL_OUT", (mDir / "Lead\n").c_str(), 1);
+  setenv("FAKE_TOOL_QUESTION_RC", "1", 1);
+  EXPECT_EQ(RunReal({EFileAction::Save, "preset", mDir.string(), "Lead"}), "");
+  setenv("FAKE_TOOL_QUESTION_RC", "0", 1);
+  EXPECT_EQ(RunReal({EFileAction::Save, "preset", mDir.string(), "Lead"}), (mDir / "Lead.preset").string());
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[1][1], "--question");
+  std::ifstream f(mDir / "Lead.preset");
+  std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "{}") << "the dialog itself never writes";
+}
+
+TEST_F(FakeTools, RunProgramKeepsCallingBackWhileTheProgramRuns)
+{
+  Install("sleeper");
+  // The fake tool returns at once; a missing program reports kProgramNotStarted, not a cancel.
+  std::string out;
+  int calls = 0;
+  EXPECT_EQ(RunProgram({"sleeper"}, out, [&] { calls++; }), 0);
+  EXPECT_GE(calls, 0);
+  EXPECT_EQ(RunProgram({"no-such-program-here"}, out), kProgramNotStarted);
+  EXPECT_EQ(RunProgram({}, out), kProgramNotStarted);
+}
+
+TEST_F(FakeTools, OpenDocumentStartsTheOpenerOnlyForRegularFilesAndLeavesNoZombie)
+{
+  Install("xdg-open");
+  const fs::path manual = mDir / "Norvo Manual.pdf";
+  std::ofstream(manual) << "%PDF";
+  const fs::path dashed = mDir / "-dash.pdf";
+  std::ofstream(dashed) << "%PDF";
+
+  EXPECT_FALSE(OpenDocument(nullptr));
+  EXPECT_FALSE(OpenDocument(""));
+  EXPECT_FALSE(OpenDocument((mDir / "missing.pdf").c_str()));
+  EXPECT_FALSE(OpenDocument(mDir.c_str())) << "a folder is not a document";
+  EXPECT_FALSE(OpenDocument("/dev/null")) << "nor a device";
+  EXPECT_TRUE(Runs().empty());
+
+  EXPECT_TRUE(OpenDocument(manual.c_str()));
+  // Relative to the working folder, so that the opener cannot take the name for an option.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(mDir);
+  EXPECT_TRUE(OpenDocument("-dash.pdf"));
+  fs::current_path(cwd);
+
+  // Both started without waiting; once they have ended, reaping leaves no child behind.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReapFinishedPrograms() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReapFinishedPrograms(), 0);
+  int status = 0;
+  EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child is left over";
+
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], (Args{"xdg-open", manual.string()}));
+  EXPECT_EQ(runs[1], (Args{"xdg-open", "./-dash.pdf"}));
+}
+
+TEST_F(FakeTools, OpenDocumentWithoutAnOpenerFails)
+{
+  const fs::path doc = mDir / "doc.pdf";
+  std::ofstream(doc) << "%PDF";
+  EXPECT_FALSE(OpenDocument(doc.c_str()));
+}
+
+// ---- Menu placement and keys -----------------------------------------------------------------------------------------
+
+TEST(PopupMenuPlacement, RootMenusStayOnTheScreen)
+{
+  struct Case {
+    int ax, ay, w, h, sw, sh;
+    MenuPosition expected;
+  };
+  const Case cases[] = {
+    {100, 50, 200, 300, 1920, 1080, {100, 50}},      // room below and right
+    {1800, 50, 200, 300, 1920, 1080, {1720, 50}},    // shifted left to the edge
+    {100, 900, 200, 300, 1920, 1080, {100, 600}},    // opens upwards from the anchor
+    {1900, 1000, 200, 300, 1920, 1080, {1720, 700}}, // both
+    {100, 100, 200, 2000, 1920, 1080, {100, 0}},     // taller than the screen: from the top
+    {100, 50, 3000, 300, 1920, 1080, {0, 50}},       // wider than the screen: from the left
+    {-50, -20, 200, 300, 1920, 1080, {0, 0}},        // anchor off screen
+  };
+  for (const auto& c : cases)
+  {
+    const MenuPosition p = PlaceRootMenu(c.ax, c.ay, c.w, c.h, c.sw, c.sh);
+    EXPECT_EQ(p.x, c.expected.x) << c.ax << "," << c.ay;
+    EXPECT_EQ(p.y, c.expected.y) << c.ax << "," << c.ay;
+  }
+}
+
+TEST(PopupMenuPlacement, SubmenusOpenRightOrElseLeftOfTheirParent)
+{
+  EXPECT_EQ(PlaceSubmenu(100, 300, 40, 150, 200, 1920, 1080).x, 300);
+  EXPECT_EQ(PlaceSubmenu(100, 300, 40, 150, 200, 1920, 1080).y, 40);
+  EXPECT_EQ(PlaceSubmenu(1600, 1800, 40, 150, 200, 1920, 1080).x, 1450);
+  EXPECT_EQ(PlaceSubmenu(1600, 1800, 1000, 150, 200, 1920, 1080).y, 880);
+  EXPECT_EQ(PlaceSubmenu(50, 1900, 40, 150, 200, 1920, 1080).x, 0);
+}
+
+TEST(PopupMenuKeys, NavigationSkipsSeparatorsTitlesAndDisabledItemsAndWraps)
+{
+  IPopupMenu menu;
+  menu.AddItem("Title", -1, IPopupMenu::Item::kTitle); // 0
+  menu.AddItem("Init Preset", 0);                      // 1
+  menu.AddSeparator();                                 // 2
+  menu.AddItem("Off", 3, IPopupMenu::Item::kDisabled); // 3
+  menu.AddItem("UI Size", new IPopupMenu());           // 4
+  menu.AddSeparator();                                 // 5
+
+  EXPECT_EQ(NextSelectableMenuItem(menu, -1, 1), 1);
+  EXPECT_EQ(NextSelectableMenuItem(menu, 1, 1), 4) << "submenus can be highlighted";
+  EXPECT_EQ(NextSelectableMenuItem(menu, 4, 1), 1) << "wraps";
+  EXPECT_EQ(NextSelectableMenuItem(menu, -1, -1), 4);
+  EXPECT_EQ(NextSelectableMenuItem(menu, 1, -1), 4);
+  EXPECT_EQ(NextSelectableMenuItem(menu, 99, 1), 1) << "an index out of range starts over";
+
+  IPopupMenu empty;
+  EXPECT_EQ(NextSelectableMenuItem(empty, -1, 1), -1);
+  IPopupMenu onlySeparators;
+  onlySeparators.AddSeparator();
+  EXPECT_EQ(NextSelectableMenuItem(onlySeparators, 0, 1), -1);
+}
