@@ -237,17 +237,26 @@ else
 end
 EOF
 
-run() { # script
-  if ! timeout 300 "$lua" "$work/$1" > "$work/$1.log" 2>&1; then
-    cat "$work/$1.log"; echo "FAIL: $1"; exit 1
-  fi
-  if grep -q "^FAIL" "$work/$1.log"; then cat "$work/$1.log"; exit 1; fi
-  grep -E "^(created|region|exported|reloaded|probe|synth)" "$work/$1.log" || true
+# The host itself now and then crashes in a headless run (seen during export and at
+# exit); a step whose script did not report a failure of its own is tried again.
+run() { # script [attempts]
+  local attempts=${2:-1} i
+  for ((i = 1; i <= attempts; ++i)); do
+    if [ "$1" = create.lua ]; then rm -rf "$NT_DIR"; fi
+    if timeout 300 "$lua" "$work/$1" > "$work/$1.log" 2>&1; then
+      if grep -q "^FAIL" "$work/$1.log"; then cat "$work/$1.log"; exit 1; fi
+      grep -E "^(created|region|exported|reloaded|probe|synth)" "$work/$1.log" || true
+      return 0
+    fi
+    if grep -q "^FAIL" "$work/$1.log"; then cat "$work/$1.log"; echo "FAIL: $1"; exit 1; fi
+    echo "note: $1 attempt $i ended abnormally:"; tail -5 "$work/$1.log"
+  done
+  cat "$work/$1.log"; echo "FAIL: $1"; exit 1
 }
 
-run create.lua
+run create.lua 3
 run region.lua
-run render.lua
+run render.lua 3
 chunk() { sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$1"; }
 first=$(chunk "$NT_DIR/$NT_NAME.ardour")
 if [ "$mode" = probe ]; then
@@ -257,7 +266,7 @@ if [ "$mode" = probe ]; then
     grep '<Port id=' "$NT_DIR/$NT_NAME.ardour"; echo "FAIL: the host missed the plug-in's own change"; exit 1; }
   echo "probe: the plug-in's own parameter change reached the host"
 fi
-run reload.lua
+run reload.lua 3
 run check.lua
 
 # The plug-in's state saved after the reload is the one the first save wrote.
