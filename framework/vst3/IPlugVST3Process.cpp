@@ -387,7 +387,8 @@ tresult IPlugVST3::process(ProcessData& data)
         else if (data.symbolicSampleSize == kSample32 && bus.channelBuffers32 && bus.channelBuffers32[c])
           std::memset(bus.channelBuffers32[c], 0, sizeof(float) * size_t(numSamples));
       }
-      bus.silenceFlags = bus.numChannels >= 64 ? ~0ull : (1ull << bus.numChannels) - 1;
+      const int n = std::clamp(bus.numChannels, 0, 64);
+      bus.silenceFlags = n == 64 ? ~0ull : (1ull << n) - 1;
     }
   }
   return kResultOk;
