@@ -197,6 +197,33 @@ TEST(EngineNotesTest, MonophonicMovesNotesAcrossVoicesAndRetriggersHeldKeys)
     EXPECT_FALSE(h.mDSP->GetVoice(i)->GetBusy()) << i;
 }
 
+TEST(EngineNotesTest, MonophonicNotesInARowGlideFromTheOneBefore)
+{
+  EngineHarness h;
+  h.Set(kParamMonophonic, 1);
+  h.Set(kParamGlideTime, 50.);
+  const int keys[4] = {60, 62, 64, 65};
+  for (int n = 0; n < 4; ++n)
+  {
+    h.NoteOn(keys[n]);
+    h.Render(32);
+    EXPECT_EQ(h.mParams->mMonoVoice, n);
+    const auto* voice = h.mDSP->GetVoice(n);
+    EXPECT_TRUE(voice->GetBusy());
+    EXPECT_FLOAT_EQ(voice->GetGlideTarget(), (keys[n] - 69) / 12.f);
+    if (n > 0)
+    {
+      EXPECT_FLOAT_EQ(voice->GetGlideStart(), (keys[n - 1] - 69) / 12.f);
+      // The previous note's voice is in its release.
+      EXPECT_EQ(h.mDSP->GetVoice(n - 1)->GetOpEnvelope(0).GetState(), kEnvRelease);
+    }
+    h.Render(4800);
+  }
+  h.Clear();
+  h.Render(9600);
+  EXPECT_NEAR(Cents(MeasureFrequency(h.L, 48000., 2400, 9600), 440. * std::exp2((65 - 69) / 12.)), 0., 0.5);
+}
+
 TEST(EngineNotesTest, SustainPedalHoldsTheNoteUntilItGoesUp)
 {
   EngineHarness h;
