@@ -309,3 +309,53 @@ TEST(PresetFile, RoundTripsAndRefusesBrokenFiles)
   std::memcpy(bad.data() + 48 + 6 + 8 + 12, &huge, 8); // size of "Comp"
   EXPECT_FALSE(ReadPresetBytes(bad, out, error));
 }
+
+TEST(HostModuleLoad, RefusesWhatIsNoBundle)
+{
+  HostModule m;
+  std::string error;
+  EXPECT_FALSE(m.Load("/nonexistent/Thing.vst3", error));
+  EXPECT_NE(error.find("no such bundle"), std::string::npos);
+  // A shared object without the entry points.
+  EXPECT_FALSE(m.Load("/lib/x86_64-linux-gnu/libm.so.6", error));
+  EXPECT_NE(error.find("entry points"), std::string::npos) << error;
+  EXPECT_EQ(m.Factory(), nullptr);
+  EXPECT_EQ(HostModule::BinaryInBundle("/a/b/Name.vst3/"), "/a/b/Name.vst3/Contents/x86_64-linux/Name.so");
+}
+
+TEST(MidiFileRead, FollowsTheTempoMapAndRunningStatusAndRefusesBrokenFiles)
+{
+  // Format 1: tempo track (60 BPM from tick 0, 120 BPM from tick 96) and a note track with
+  // running status; 96 ticks per quarter.
+  const std::vector<uint8_t> bytes = {
+    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96,
+    'M', 'T', 'r', 'k', 0, 0, 0, 18,
+    0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // 1,000,000 us per quarter
+    0x60, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500,000 us per quarter at tick 96
+    0x00, 0xFF, 0x2F, 0x00,
+    'M', 'T', 'r', 'k', 0, 0, 0, 16,
+    0x00, 0x90, 60, 100,  // tick 0
+    0x81, 0x40, 64, 90,   // tick 192 (running status)
+    0x30, 0x80, 60, 0,    // tick 240
+    0x00, 0xFF, 0x2F, 0x00,
+  };
+  std::vector<TimedMidi> out;
+  std::string error;
+  ASSERT_TRUE(ParseMidiFile(bytes, out, error)) << error;
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_DOUBLE_EQ(out[0].seconds, 0.0);
+  EXPECT_DOUBLE_EQ(out[1].seconds, 1.0 + 0.5);  // a quarter at 60, then one at 120
+  EXPECT_EQ(out[1].status, 0x90);
+  EXPECT_EQ(out[1].data1, 64);
+  EXPECT_DOUBLE_EQ(out[2].seconds, 1.5 + 0.25);
+  EXPECT_EQ(out[2].status, 0x80);
+
+  for (size_t len = 0; len < bytes.size() - 4; ++len)
+  {
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(len));
+    EXPECT_FALSE(ParseMidiFile(cut, out, error)) << len;
+  }
+  auto noStatus = bytes;
+  noStatus[22 + 18 + 8 + 1] = 0x40; // the first event of the note track loses its status byte
+  EXPECT_FALSE(ParseMidiFile(noStatus, out, error));
+}
