@@ -66,6 +66,7 @@ IPlugAPIBase::IPlugAPIBase(const InstanceInfo& info, const Config& config)
   , mChannelIOStr(Text(config.channelIOStr))
   , mBundleID(Text(config.bundleID))
   , mAppGroupID(Text(config.appGroupID))
+  , mPendingToUI(static_cast<size_t>(std::max(config.nParams, 0)))
 {
   (void)info;
   // The copy must not point at the caller's texts.
@@ -222,8 +223,7 @@ void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool no
     param->SetNormalized(value);
   else
     param->Set(value);
-  // A full queue loses this update for the editor only; the value itself is already stored.
-  mParamChangesToUI.Push({paramIdx, true});
+  QueueChangeForUI(paramIdx, true);
 }
 
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
@@ -256,7 +256,18 @@ void IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValu
   if (!param || !std::isfinite(normalizedValue)) return;
   param->SetNormalized(normalizedValue);
   OnParamChange(paramIdx, kHost, sampleOffset);
-  mParamChangesToUI.Push({paramIdx, false});
+  QueueChangeForUI(paramIdx, false);
+}
+
+void IPlugAPIBase::QueueChangeForUI(int paramIdx, bool informHost)
+{
+  // The idle step reads the latest value, so a change already waiting covers every later one of its
+  // kind, and a burst of one parameter cannot fill the queue and crowd out the others.
+  const uint8_t bit = informHost ? kPendingFromPlugin : kPendingFromHost;
+  std::atomic<uint8_t>& pending = mPendingToUI[static_cast<size_t>(paramIdx)];
+  if (pending.fetch_or(bit, std::memory_order_acq_rel) & bit) return;
+  if (!mParamChangesToUI.Push({paramIdx, informHost}))
+    pending.fetch_and(static_cast<uint8_t>(~bit), std::memory_order_acq_rel); // a later change retries
 }
 
 void IPlugAPIBase::ProcessMidiMsgFromHost(const IMidiMsg& msg)
@@ -298,9 +309,10 @@ void IPlugAPIBase::OnIdleTick()
   ParamChangeMsg change;
   while (mParamChangesToUI.Pop(change))
   {
-    // The parameter's value now, not the queued one: after a long time without idle steps the queue
-    // holds old changes (newer ones were dropped when it was full), which must not move the editor
-    // or the host back to old values.
+    // Taken before the value is read: a change made after this point queues a new entry, and one
+    // made before it is seen in the value.
+    const uint8_t bit = change.mInformHost ? kPendingFromPlugin : kPendingFromHost;
+    mPendingToUI[static_cast<size_t>(change.mIdx)].fetch_and(static_cast<uint8_t>(~bit), std::memory_order_acq_rel);
     const double normalized = GetParam(change.mIdx)->GetNormalized();
     if (change.mInformHost) InformHostOfParamChange(change.mIdx, normalized);
     SendParameterValueToView(change.mIdx, normalized);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,13 @@ private:
     bool mInformHost = false;
   };
 
+  // Bits of mPendingToUI: a change of that kind is queued and not yet taken by the idle step.
+  static constexpr uint8_t kPendingFromHost = 1;
+  static constexpr uint8_t kPendingFromPlugin = 2;
+
+  /** Audio thread: queues one entry per parameter and kind until the idle step takes it. */
+  void QueueChangeForUI(int paramIdx, bool informHost);
+
   struct Preset
   {
     WDL_String mName;
@@ -224,6 +232,7 @@ private:
   int mCurrentPresetIdx = 0;
 
   IPlugQueue<ParamChangeMsg> mParamChangesToUI{PARAM_QUEUE_CAPACITY}; // audio -> main
+  std::vector<std::atomic<uint8_t>> mPendingToUI;                      // per parameter
   IPlugQueue<IMidiMsg> mMidiToUI{MIDI_QUEUE_CAPACITY};                // audio -> main
   IPlugQueue<IMidiMsg> mMidiFromUI{MIDI_QUEUE_CAPACITY};              // main -> audio
   IMidiQueue mMidiOutput{MIDI_QUEUE_CAPACITY};                        // audio only

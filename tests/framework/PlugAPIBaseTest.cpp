@@ -246,6 +246,25 @@ TEST(IPlugAPIBase, ChangesFromTheAudioThreadReachTheEditorOnTheIdleStep)
   EXPECT_EQ(view.mLog, (Log{"ctl 2 0.800000", "ctl 1 0.500000"}));
 }
 
+TEST(IPlugAPIBase, ABurstOfOneParameterCrowdsOutNoOtherChange)
+{
+  TestPlug p;
+  FakeView view;
+  p.AttachEditor(nullptr, &view);
+  // Far more automation of one parameter than the queue holds, as when the idle steps stall.
+  for (int i = 0; i < PARAM_QUEUE_CAPACITY + 10; ++i) p.SetParameterValueFromHost(kGain, i % 2 ? 0.25 : 0.75, 0);
+  p.SendParameterValueFromAPI(kSteps, 7.0, false);
+  p.TakeLog();
+  p.OnIdleTick();
+  // Each parameter once, with its latest value; the host still hears of the plug-in's own change.
+  EXPECT_EQ(p.TakeLog(), (Log{"ui 0 src 1 ed 0", "host 2 0.700000", "ui 2 src 4 ed 0", "idle"}));
+  EXPECT_EQ(view.mLog, (Log{"ctl 0 0.250000", "ctl 2 0.700000"}));
+  // Taken changes may be queued again.
+  p.SetParameterValueFromHost(kGain, 1.0, 0);
+  p.OnIdleTick();
+  EXPECT_EQ(p.TakeLog(), (Log{"change 0 src 1 at 0", "ui 0 src 1 ed 0", "idle"}));
+}
+
 TEST(IPlugAPIBase, EditorEditsInformTheHostAndTheDSPSide)
 {
   TestPlug p;
@@ -362,5 +381,5 @@ TEST(IPlugAPIBase, AnOverfullQueueNeverShowsOldValues)
   p.OnIdleTick();
   ASSERT_FALSE(view.mLog.empty());
   EXPECT_EQ(view.mLog.back(), "ctl 2 0.900000");
-  EXPECT_EQ(static_cast<int>(view.mLog.size()), PARAM_QUEUE_CAPACITY);
+  EXPECT_EQ(view.mLog.size(), 1u); // one entry per parameter waits for the idle step
 }
