@@ -8,8 +8,8 @@
 #
 # MODE "probe": the test instrument, which marks each MIDI message in its output;
 #   the export must hold the region's note on, note off and controller at their samples.
-# MODE "synth": a sounding instrument; when the export is not silent, its pitch must be
-#   that of the region's note (A4, 440 Hz).
+# MODE "synth": a sounding instrument; the export must sound at the pitch of the region's
+#   note (A4, 440 Hz).
 # Exits 77 (skipped) when Ardour is not installed.
 set -euo pipefail
 
@@ -220,7 +220,7 @@ else
   local peak = 0
   for i = 0, frames - 1 do peak = math.max (peak, math.abs (left[i])) end
   if peak < 1e-4 then
-    print ("synth: export is silent; pitch not checked")
+    fail ("the export is silent")
   else
     -- Pitch of the held A4 (0.5 s to 1.5 s) by autocorrelation over 50-2000 Hz.
     local s, n = 36000, 4096
