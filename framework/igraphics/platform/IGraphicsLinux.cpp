@@ -3,7 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 
 #include "ChildProcess.h"
+#include "XImageBlit.h"
 
 namespace iplug {
 namespace igraphics {
@@ -87,20 +87,36 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
     }
   }
 
+  // The backing image is copied as it is: the window needs a visual that takes its pixels.
+  void* visual = pa.visual;
+  int depth = pa.depth;
+  Colormap colormap = pa.colormap, ownColormap = 0;
+  if (!VisualTakesRGB24(visual, depth))
+  {
+    if (!FindRGB24Visual(d, XScreenNumberOfScreen(pa.screen), visual, depth))
+    {
+      XCloseDisplay(d);
+      return false;
+    }
+    ownColormap = colormap = XCreateColormap(d, parent, static_cast<Visual*>(visual), AllocNone);
+  }
+
   const int w = DeviceWidth(), h = DeviceHeight();
   XSetWindowAttributes attrs{};
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                      LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
   attrs.background_pixel = 0;
   attrs.border_pixel = 0;
-  attrs.colormap = pa.colormap;
+  attrs.colormap = colormap;
   Window window = 0;
   {
     XErrorTrap trap(d);
-    window = XCreateWindow(d, parent, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, pa.depth,
-                           InputOutput, pa.visual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attrs);
+    window = XCreateWindow(d, parent, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, depth,
+                           InputOutput, static_cast<Visual*>(visual),
+                           CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attrs);
     if (trap.Failed() || !window)
     {
+      if (ownColormap) XFreeColormap(d, ownColormap);
       XCloseDisplay(d);
       return false;
     }
@@ -116,10 +132,12 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
 
   mDisplay = d;
   mWindow = window;
-  mVisual = pa.visual;
+  mVisual = visual;
+  mDepth = depth;
+  mColormap = ownColormap;
+  mGC = XCreateGC(d, window, 0, nullptr);
   mWindowW = w;
   mWindowH = h;
-  mWindowSurface = cairo_xlib_surface_create(d, window, pa.visual, w, h);
   EnsureBacking();
   return true;
 }
@@ -135,19 +153,21 @@ void IGraphicsLinux::CloseWindow()
   ReleaseSurfaces();
   {
     XErrorTrap trap(mDisplay);
+    XFreeGC(mDisplay, static_cast<GC>(mGC));
     XDestroyWindow(mDisplay, mWindow);
+    if (mColormap) XFreeColormap(mDisplay, mColormap);
   }
   XCloseDisplay(mDisplay);
   mDisplay = nullptr;
   mWindow = 0;
   mVisual = nullptr;
+  mGC = nullptr;
+  mColormap = 0;
 }
 
 void IGraphicsLinux::ReleaseSurfaces()
 {
-  if (mWindowSurface) cairo_surface_destroy(mWindowSurface);
   if (mBacking) cairo_surface_destroy(mBacking);
-  mWindowSurface = nullptr;
   mBacking = nullptr;
   mBackingDrawn = false;
 }
@@ -165,15 +185,8 @@ void IGraphicsLinux::EnsureBacking()
 
 void IGraphicsLinux::Blit(int x, int y, int w, int h)
 {
-  if (!mWindowSurface || !mBacking || w <= 0 || h <= 0) return;
-  cairo_surface_flush(mBacking);
-  cairo_t* cr = cairo_create(mWindowSurface);
-  cairo_set_source_surface(cr, mBacking, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_rectangle(cr, x, y, w, h);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(mWindowSurface);
+  if (!mDisplay || !mBacking) return;
+  PutImageRect(mDisplay, mWindow, mGC, mVisual, mDepth, mBacking, x, y, w, h);
   XFlush(mDisplay);
 }
 
@@ -222,7 +235,6 @@ void IGraphicsLinux::ApplyWindowSize()
   if (w != mWindowW || h != mWindowH)
   {
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    cairo_xlib_surface_set_size(mWindowSurface, w, h);
     mWindowW = w;
     mWindowH = h;
   }
@@ -373,7 +385,9 @@ void IGraphicsLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& anch
   Window child = 0;
   XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), ax, ay, &rootX, &rootY, &child);
   mMenuWindow = std::make_unique<PopupMenuWindow>(mDisplay, s, mMenuStyle);
+  mMenuWindow->SetFontPath(ResolveResourcePath(mMenuStyle.fontFile.c_str()));
   mMenuWindow->Open(menu, rootX, rootY, mLastEventTime);
+  FinishMenuIfDone();
 }
 
 void IGraphicsLinux::FinishMenuIfDone()

@@ -88,7 +88,9 @@ private:
   Display* mDisplay = nullptr;
   unsigned long mWindow = 0;
   void* mVisual = nullptr;
-  cairo_surface_t* mWindowSurface = nullptr;
+  int mDepth = 0;
+  unsigned long mColormap = 0; // made here when the parent's visual does not fit, else 0
+  void* mGC = nullptr;
   cairo_surface_t* mBacking = nullptr;
   bool mBackingDrawn = false;
   int mWindowW = 0, mWindowH = 0;

@@ -3,11 +3,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
+
+#include "XImageBlit.h"
 
 namespace iplug {
 namespace igraphics {
@@ -16,6 +20,20 @@ namespace {
 
 // A release this soon after opening belongs to the click that opened the menu, not to a choice.
 constexpr unsigned long kOpeningReleaseMs = 300;
+
+FT_Library MenuFontLibrary()
+{
+  // One library for the process; faces made from it are released by cairo when it no longer needs them.
+  static FT_Library sLibrary = [] {
+    FT_Library lib = nullptr;
+    return FT_Init_FreeType(&lib) == 0 ? lib : nullptr;
+  }();
+  return sLibrary;
+}
+
+const cairo_user_data_key_t kMenuFaceKey{};
+
+void DoneMenuFace(void* pFace) { FT_Done_Face(static_cast<FT_Face>(pFace)); }
 
 void SetColor(cairo_t* cr, const IColor& c)
 {
@@ -69,7 +87,38 @@ PopupMenuWindow::PopupMenuWindow(Display* display, float scale, const PopupMenuS
 {
 }
 
-PopupMenuWindow::~PopupMenuWindow() { CloseLevelsFrom(0); }
+PopupMenuWindow::~PopupMenuWindow()
+{
+  CloseLevelsFrom(0);
+  if (mFontFace) cairo_font_face_destroy(mFontFace);
+  if (mColormap) XFreeColormap(mDisplay, mColormap);
+}
+
+void PopupMenuWindow::SetFontPath(const std::string& fontPath)
+{
+  if (mFontFace) cairo_font_face_destroy(mFontFace);
+  mFontFace = nullptr;
+  FT_Library lib = MenuFontLibrary();
+  FT_Face face = nullptr;
+  if (!lib || fontPath.empty() || FT_New_Face(lib, fontPath.c_str(), 0, &face) != 0 || !face) return;
+  mFontFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  if (cairo_font_face_status(mFontFace) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(mFontFace, &kMenuFaceKey, face, DoneMenuFace) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_font_face_destroy(mFontFace);
+    mFontFace = nullptr;
+    FT_Done_Face(face);
+  }
+}
+
+void PopupMenuWindow::SelectFont(cairo_t* cr) const
+{
+  if (mFontFace)
+    cairo_set_font_face(cr, mFontFace);
+  else
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, mStyle.fontSize * mScale);
+}
 
 void PopupMenuWindow::Open(IPopupMenu& menu, int rootX, int rootY, unsigned long time)
 {
@@ -80,6 +129,11 @@ void PopupMenuWindow::Open(IPopupMenu& menu, int rootX, int rootY, unsigned long
   mChosenIdx = -1;
   mOpenTime = time;
   OpenLevel(menu, rootX, rootY, true);
+  if (mLevels.empty())
+  {
+    Dismiss(); // no window could be made
+    return;
+  }
   Grab(time);
 }
 
@@ -87,8 +141,7 @@ float PopupMenuWindow::TextWidth(const char* text) const
 {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(s);
-  cairo_select_font_face(cr, mStyle.fontFamily.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, mStyle.fontSize * mScale);
+  SelectFont(cr);
   cairo_text_extents_t ext{};
   cairo_text_extents(cr, text ? text : "", &ext);
   cairo_destroy(cr);
@@ -117,6 +170,12 @@ void PopupMenuWindow::OpenLevel(IPopupMenu& menu, int x, int y, bool isRoot)
   level.h = std::max(1, cursor + static_cast<int>(std::lround(M::kPadding * mScale)));
 
   const int screen = DefaultScreen(mDisplay);
+  if (!mVisual)
+  {
+    if (!FindRGB24Visual(mDisplay, screen, mVisual, mDepth)) return;
+    if (mVisual != DefaultVisual(mDisplay, screen))
+      mColormap = XCreateColormap(mDisplay, RootWindow(mDisplay, screen), static_cast<Visual*>(mVisual), AllocNone);
+  }
   const int screenW = DisplayWidth(mDisplay, screen), screenH = DisplayHeight(mDisplay, screen);
   MenuPosition p;
   if (isRoot || mLevels.empty())
@@ -129,14 +188,19 @@ void PopupMenuWindow::OpenLevel(IPopupMenu& menu, int x, int y, bool isRoot)
   XSetWindowAttributes attrs{};
   attrs.override_redirect = True;
   attrs.save_under = True;
-  attrs.background_pixel = BlackPixel(mDisplay, screen);
+  attrs.background_pixel = 0;
+  attrs.border_pixel = 0;
+  attrs.colormap = mColormap ? mColormap : DefaultColormap(mDisplay, screen);
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
                      LeaveWindowMask;
   const Window root = RootWindow(mDisplay, screen);
   level.window = XCreateWindow(mDisplay, root, level.x, level.y, static_cast<unsigned>(level.w),
-                               static_cast<unsigned>(level.h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                               CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWEventMask, &attrs);
-  level.surface = cairo_xlib_surface_create(mDisplay, level.window, DefaultVisual(mDisplay, screen), level.w, level.h);
+                               static_cast<unsigned>(level.h), 0, mDepth, InputOutput, static_cast<Visual*>(mVisual),
+                               CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWBorderPixel | CWColormap |
+                                 CWEventMask,
+                               &attrs);
+  level.gc = XCreateGC(mDisplay, level.window, 0, nullptr);
+  level.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, level.w, level.h);
   XMapRaised(mDisplay, level.window);
   mLevels.push_back(level);
   Draw(mLevels.back());
@@ -148,6 +212,7 @@ void PopupMenuWindow::CloseLevelsFrom(int first)
   {
     Level& level = mLevels.back();
     if (level.surface) cairo_surface_destroy(level.surface);
+    if (level.gc) XFreeGC(mDisplay, static_cast<GC>(level.gc));
     if (level.window) XDestroyWindow(mDisplay, level.window);
     mLevels.pop_back();
   }
@@ -203,8 +268,7 @@ void PopupMenuWindow::Draw(Level& level)
   cairo_rectangle(cr, 0.5, 0.5, level.w - 1.0, level.h - 1.0);
   cairo_stroke(cr);
 
-  cairo_select_font_face(cr, mStyle.fontFamily.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, mStyle.fontSize * mScale);
+  SelectFont(cr);
   cairo_font_extents_t fe{};
   cairo_font_extents(cr, &fe);
   const double s = mScale;
@@ -251,7 +315,7 @@ void PopupMenuWindow::Draw(Level& level)
     }
   }
   cairo_destroy(cr);
-  cairo_surface_flush(level.surface);
+  PutImageRect(mDisplay, level.window, level.gc, mVisual, mDepth, level.surface, 0, 0, level.w, level.h);
   XFlush(mDisplay);
 }
 

@@ -12,6 +12,8 @@
 typedef struct _XDisplay Display;
 union _XEvent;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace iplug {
 namespace igraphics {
@@ -26,7 +28,8 @@ struct PopupMenuStyle
   IColor disabledText{255, 128, 128, 128};
   IColor separator{255, 88, 88, 92};
   IColor frame{255, 100, 100, 104};
-  std::string fontFamily = "Roboto";
+  /** Font file, relative to the editor's resource folder or absolute. */
+  std::string fontFile = "Roboto-Regular.ttf";
   float fontSize = 13.f;
 };
 
@@ -79,6 +82,10 @@ public:
   PopupMenuWindow(const PopupMenuWindow&) = delete;
   PopupMenuWindow& operator=(const PopupMenuWindow&) = delete;
 
+  /** fontPath: the style's font file as a full path; without it (or when it cannot be read) the menus use a
+   *  sans-serif font of the system. */
+  void SetFontPath(const std::string& fontPath);
+
   /** Shows menu near the root-window point; time is the X server time of the event that asked for it. */
   void Open(IPopupMenu& menu, int rootX, int rootY, unsigned long time);
   /** Takes an X event; returns whether it belonged to the menu. */
@@ -110,7 +117,8 @@ private:
   {
     IPopupMenu* menu = nullptr;
     unsigned long window = 0;
-    cairo_surface_t* surface = nullptr;
+    void* gc = nullptr;
+    cairo_surface_t* surface = nullptr; // the level's pixels, copied to its window
     int x = 0, y = 0, w = 0, h = 0;
     int highlight = -1;
     std::vector<ItemBox> boxes;
@@ -126,11 +134,16 @@ private:
   int LevelAt(int rootX, int rootY) const;
   int ItemAt(const Level& level, int localY) const;
   float TextWidth(const char* text) const;
+  void SelectFont(cairo_t* cr) const;
   bool OwnsWindow(unsigned long window) const;
 
   Display* mDisplay;
+  void* mVisual = nullptr;
+  int mDepth = 0;
+  unsigned long mColormap = 0; // made here when the default visual does not fit, else 0
   float mScale;
   PopupMenuStyle mStyle;
+  cairo_font_face_t* mFontFace = nullptr;
   std::vector<Level> mLevels;
   bool mGrabbed = false;
   bool mFinished = false;
