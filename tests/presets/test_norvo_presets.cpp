@@ -153,6 +153,7 @@ protected:
     for (int i = 0; i < kNumParams; ++i)
     {
       iplug::IParam* p = mPlug->GetParam(i);
+      ASSERT_NE(p, nullptr);
       const double frac = std::fmod(0.31 + 0.137 * i, 1.0);
       p->Set(p->FromNormalized(frac));
       if (p->Value() == p->GetDefault())
