@@ -32,7 +32,9 @@ using NorvoBase = iplug::IPlugVST3;
  *
  * Threads: OnParamChange runs on the audio thread (automation) and the main
  * thread (editor, presets, state); ProcessMidiMsg, ProcessBlock on the audio
- * thread; everything else on the main thread.
+ * thread; OnIdle on the main thread's idle timer or, while no timer runs, on
+ * the audio thread, so it must stay real-time safe; everything else on the
+ * main thread.
  */
 class Norvo : public NorvoBase
 {

@@ -61,6 +61,7 @@ void Norvo::SendMidiMsgFromDelegate(const IMidiMsg& msg)
 
 void Norvo::OnIdle()
 {
+  // May run on the audio thread: nothing here may block or allocate.
   const double tempo = GetTempo();
   if (std::isfinite(tempo) && tempo > 0.0)
     mDSP->SetTempo(tempo);
