@@ -77,14 +77,15 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
   if (!d) return false;
 
   XWindowAttributes pa{};
+  bool parentExists = false;
   {
     XErrorTrap trap(d);
-    const Status ok = XGetWindowAttributes(d, parent, &pa);
-    if (trap.Failed() || !ok)
-    {
-      XCloseDisplay(d);
-      return false;
-    }
+    parentExists = XGetWindowAttributes(d, parent, &pa) && !trap.Failed();
+  }
+  if (!parentExists)
+  {
+    XCloseDisplay(d);
+    return false;
   }
 
   // The backing image is copied as it is: the window needs a visual that takes its pixels.
@@ -114,12 +115,13 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
     window = XCreateWindow(d, parent, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0, depth,
                            InputOutput, static_cast<Visual*>(visual),
                            CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attrs);
-    if (trap.Failed() || !window)
-    {
-      if (ownColormap) XFreeColormap(d, ownColormap);
-      XCloseDisplay(d);
-      return false;
-    }
+    if (trap.Failed()) window = 0;
+  }
+  if (!window)
+  {
+    // Closing the connection frees whatever the server made for it.
+    XCloseDisplay(d);
+    return false;
   }
 
   // Embedders that speak XEMBED map the client themselves when it says so.
