@@ -79,6 +79,7 @@ void EditorTestPlug::HandleMenu(IGraphics* pGraphics, IPopupMenu* pMenu)
 {
   const IPopupMenu::Item* pItem = pMenu->GetChosenItem();
   if (!pItem) return;
+  mMenuChoices++;
   const int tag = pItem->GetTag();
   const int h = mShort ? kShortHeight : kHeight;
   if (tag == kSetLevelFull)

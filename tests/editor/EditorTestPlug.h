@@ -21,6 +21,20 @@ public:
 
   explicit EditorTestPlug(const iplug::InstanceInfo& info);
 
+  void OnUIOpen() override { mOpens++; }
+  void OnUIClose() override
+  {
+    mCloses++;
+    mUIAtClose = GetUI() != nullptr;
+  }
+  iplug::igraphics::IPopupMenu* GetMenu() const { return mMenu.get(); }
+
+  // What the editor did, for tests in this process.
+  int mOpens = 0;
+  int mCloses = 0;
+  bool mUIAtClose = false;
+  int mMenuChoices = 0;
+
   /** The rectangles of the controls at scale 1. */
   static constexpr float kKnob[4] = {20.f, 40.f, 140.f, 160.f};
   static constexpr float kCaption[4] = {160.f, 40.f, 300.f, 70.f};

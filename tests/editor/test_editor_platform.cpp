@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -268,10 +269,12 @@ TEST_F(FakeTools, OpenDocumentStartsTheOpenerOnlyForRegularFilesAndLeavesNoZombi
   int status = 0;
   EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1) << "a child is left over";
 
-  const auto runs = Runs();
+  // The two openers ran side by side: their order is open.
+  auto runs = Runs();
+  std::sort(runs.begin(), runs.end());
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0], (Args{"xdg-open", manual.string()}));
-  EXPECT_EQ(runs[1], (Args{"xdg-open", "./-dash.pdf"}));
+  EXPECT_EQ(runs[0], (Args{"xdg-open", "./-dash.pdf"}));
+  EXPECT_EQ(runs[1], (Args{"xdg-open", manual.string()}));
 }
 
 TEST_F(FakeTools, OpenDocumentWithoutAnOpenerFails)

@@ -1,0 +1,377 @@
+// The VST3 view and the X11 back end in this process, on a private Xvfb display: the view's
+// contract with the host, attaching and removing, size negotiation with the frame, the run
+// loop registrations, pointer hover and double-click timing, menus at removal, and the file
+// dialog of the window back end. Exits with 77 (skipped) when Xvfb is not installed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EditorHost.h"
+#include "EditorTestPlug.h"
+#include "IGraphicsLinux.h"
+#include "VST3PlugView.h"
+#include "XvfbDisplay.h"
+
+// Last: Xlib's macros must not meet the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#undef None
+#undef Bool
+#undef Status
+
+using namespace iplug;
+using namespace iplug::igraphics;
+using namespace vst3;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A frame that records each resize request and what getSize said meanwhile.
+class TestFrame final : public norvohost::HostObject<IPlugFrame> {
+public:
+  struct Request {
+    int w, h;
+    int sizeDuringW, sizeDuringH;
+  };
+
+  tresult queryInterface(const TUID iid, void** obj) override
+  {
+    if (obj && IRunLoop::iid.Matches(iid) && mOfferLoop)
+    {
+      mLoop.addRef();
+      *obj = static_cast<IRunLoop*>(&mLoop);
+      return kResultOk;
+    }
+    return HostObject<IPlugFrame>::queryInterface(iid, obj);
+  }
+  tresult resizeView(IPlugView* view, ViewRect* r) override
+  {
+    ViewRect during;
+    view->getSize(&during);
+    mRequests.push_back({r->getWidth(), r->getHeight(), during.getWidth(), during.getHeight()});
+    if (mRefuse)
+      return kResultFalse;
+    return view->onSize(r);
+  }
+
+  norvohost::PollRunLoop mLoop;
+  std::vector<Request> mRequests;
+  bool mRefuse = false;
+  bool mOfferLoop = true;
+};
+
+class EditorView : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    mDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(mDisplay, nullptr);
+    const int screen = DefaultScreen(mDisplay);
+    mTop = XCreateSimpleWindow(mDisplay, RootWindow(mDisplay, screen), 0, 0, 400, 300, 0, 0, 0);
+    mParent = XCreateSimpleWindow(mDisplay, mTop, 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow(mDisplay, mParent);
+    XMapWindow(mDisplay, mTop);
+    XSync(mDisplay, False);
+    mPlug = new EditorTestPlug(InstanceInfo{});
+    // Not inside a bundle here: the fonts come from the build's resource folder.
+    auto make = mPlug->mMakeGraphicsFunc;
+    mPlug->mMakeGraphicsFunc = [make]() {
+      IGraphics* g = make();
+      g->SetResourcePath(NORVO_RESOURCES_DIR);
+      return g;
+    };
+    mView = mPlug->createView(ViewType::kEditor);
+    ASSERT_NE(mView, nullptr);
+  }
+  void TearDown() override
+  {
+    if (mView)
+      mView->release();
+    if (mPlug)
+      mPlug->release();
+    XDestroyWindow(mDisplay, mTop);
+    XCloseDisplay(mDisplay);
+  }
+
+  void Attach()
+  {
+    ASSERT_EQ(mView->setFrame(&mFrame), kResultOk);
+    ASSERT_EQ(mView->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_NE(Graphics(), nullptr);
+  }
+  IGraphicsLinux* Graphics() const { return dynamic_cast<IGraphicsLinux*>(mPlug->GetUI()); }
+  ViewRect Size() const
+  {
+    ViewRect r;
+    mView->getSize(&r);
+    return r;
+  }
+  // Children of the host's window.
+  std::vector<Window> Children() const
+  {
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(mDisplay, mParent, &root, &parent, &kids, &n);
+    std::vector<Window> out(kids, kids + n);
+    if (kids)
+      XFree(kids);
+    return out;
+  }
+  XWindowAttributes EditorWindow() const
+  {
+    XWindowAttributes a{};
+    XGetWindowAttributes(mDisplay, Graphics()->GetWindow(), &a);
+    return a;
+  }
+  // Pointer to a point of the host window; then the editor handles what arrived.
+  void MoveTo(int x, int y)
+  {
+    XTestFakeMotionEvent(mDisplay, -1, x, y, CurrentTime);
+    XSync(mDisplay, False);
+    mFrame.mLoop.RunFor(60);
+  }
+  void Click(bool down)
+  {
+    XTestFakeButtonEvent(mDisplay, 1, down ? True : False, CurrentTime);
+    XSync(mDisplay, False);
+    mFrame.mLoop.RunFor(40);
+  }
+
+  Display* mDisplay = nullptr;
+  Window mTop = 0, mParent = 0;
+  EditorTestPlug* mPlug = nullptr;
+  IPlugView* mView = nullptr;
+  TestFrame mFrame;
+};
+
+} // namespace
+
+TEST_F(EditorView, AnswersTheHostBeforeAttaching)
+{
+  EXPECT_EQ(mPlug->createView("other"), nullptr);
+  EXPECT_EQ(mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+  EXPECT_EQ(mView->isPlatformTypeSupported("HWND"), kResultFalse);
+  EXPECT_EQ(mView->isPlatformTypeSupported(nullptr), kResultFalse);
+  EXPECT_EQ(mView->canResize(), kResultFalse);
+  EXPECT_EQ(Size().getWidth(), 400);
+  EXPECT_EQ(Size().getHeight(), 300);
+  EXPECT_EQ(mView->removed(), kResultFalse) << "nothing attached";
+  EXPECT_EQ(mView->getSize(nullptr), kInvalidArgument);
+  EXPECT_EQ(mView->onKeyDown(0, 14, 0), kResultFalse);
+
+  void* obj = nullptr;
+  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid.Data(), &obj), kResultOk);
+  auto* scale = static_cast<IPlugViewContentScaleSupport*>(obj);
+  for (float bad : {0.f, -1.f, std::nanf(""), 1e9f})
+    EXPECT_EQ(scale->setContentScaleFactor(bad), kInvalidArgument) << bad;
+  EXPECT_EQ(scale->setContentScaleFactor(1.5f), kResultTrue);
+  EXPECT_EQ(Size().getWidth(), 600) << "the host's scale is known before attaching";
+  EXPECT_EQ(Size().getHeight(), 450);
+  scale->release();
+}
+
+TEST_F(EditorView, AttachBuildsTheEditorInAChildWindowAndRemoveTearsItDown)
+{
+  Attach();
+  EXPECT_EQ(mPlug->mOpens, 1);
+  EXPECT_GE(Graphics()->NControls(), 4);
+  ASSERT_EQ(Children().size(), 1u);
+  EXPECT_EQ(Children()[0], Graphics()->GetWindow());
+  EXPECT_EQ(EditorWindow().width, 400);
+  EXPECT_EQ(EditorWindow().height, 300);
+  EXPECT_EQ(mFrame.mLoop.HandlerCount(), 1u) << "the X connection";
+  EXPECT_EQ(mFrame.mLoop.TimerCount(), 2u) << "frames and idle";
+  EXPECT_TRUE(mFrame.mRequests.empty()) << "the editor has the size the host asked about";
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultFalse);
+  mFrame.mLoop.RunFor(100);
+
+  mView->setFrame(nullptr);
+  EXPECT_EQ(mFrame.mLoop.HandlerCount(), 0u);
+  EXPECT_EQ(mFrame.mLoop.TimerCount(), 0u);
+  EXPECT_EQ(mView->removed(), kResultOk);
+  EXPECT_EQ(mPlug->GetUI(), nullptr);
+  EXPECT_EQ(mPlug->mCloses, 1);
+  EXPECT_TRUE(mPlug->mUIAtClose) << "OnUIClose runs while the editor still exists";
+  XSync(mDisplay, False);
+  EXPECT_TRUE(Children().empty());
+  EXPECT_EQ(mView->removed(), kResultFalse);
+
+  // Attached again, the editor is built anew.
+  Attach();
+  EXPECT_EQ(mPlug->mOpens, 2);
+  mView->release();
+  mView = nullptr;
+  EXPECT_EQ(mPlug->GetUI(), nullptr) << "a view released while attached removes its editor";
+  EXPECT_EQ(mFrame.ExtraRefs(), 0);
+  EXPECT_EQ(mFrame.mLoop.ExtraRefs(), 0);
+}
+
+TEST_F(EditorView, RefusedAttachmentsLeaveNothingOpen)
+{
+  EXPECT_EQ(mView->attached(nullptr, kPlatformTypeX11EmbedWindowID), kInvalidArgument);
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(mParent), "HWND"), kInvalidArgument);
+  mView->setFrame(&mFrame);
+  EXPECT_EQ(mView->attached(reinterpret_cast<void*>(0x7FFFFFF), kPlatformTypeX11EmbedWindowID), kResultFalse)
+    << "a window that does not exist";
+  EXPECT_EQ(mPlug->GetUI(), nullptr);
+  EXPECT_EQ(mPlug->mOpens, 0);
+  EXPECT_EQ(mFrame.mLoop.TimerCount(), 0u);
+  Attach();
+}
+
+TEST_F(EditorView, TheEditorResizesItselfThroughTheFrame)
+{
+  Attach();
+  Graphics()->Resize(400, 300, 1.5f);
+  ASSERT_EQ(mFrame.mRequests.size(), 1u);
+  EXPECT_EQ(mFrame.mRequests[0].w, 600);
+  EXPECT_EQ(mFrame.mRequests[0].h, 450);
+  EXPECT_EQ(mFrame.mRequests[0].sizeDuringW, 400) << "getSize keeps the old size while the host decides";
+  EXPECT_EQ(Size().getWidth(), 600);
+  EXPECT_EQ(Size().getHeight(), 450);
+  XSync(mDisplay, False);
+  EXPECT_EQ(EditorWindow().width, 600);
+  EXPECT_EQ(EditorWindow().height, 450);
+
+  Graphics()->Resize(400, 300, 1.5f);
+  EXPECT_EQ(mFrame.mRequests.size(), 1u) << "the same size asks nothing";
+
+  ViewRect wish{10, 20, 1000, 1000};
+  EXPECT_EQ(mView->checkSizeConstraint(&wish), kResultTrue);
+  EXPECT_EQ(wish.left, 10);
+  EXPECT_EQ(wish.getWidth(), 600);
+  EXPECT_EQ(wish.getHeight(), 450);
+
+  // A host that refuses still gets an editor of the editor's size.
+  mFrame.mRefuse = true;
+  Graphics()->Resize(400, 240, 2.f);
+  XSync(mDisplay, False);
+  EXPECT_EQ(EditorWindow().width, 800);
+  EXPECT_EQ(EditorWindow().height, 480);
+
+  // The host's content scale multiplies the user's scale once.
+  mFrame.mRefuse = false;
+  void* obj = nullptr;
+  ASSERT_EQ(mView->queryInterface(IPlugViewContentScaleSupport::iid.Data(), &obj), kResultOk);
+  static_cast<IPlugViewContentScaleSupport*>(obj)->setContentScaleFactor(1.5f);
+  static_cast<IPlugViewContentScaleSupport*>(obj)->release();
+  EXPECT_FLOAT_EQ(Graphics()->GetDrawScale(), 2.f);
+  EXPECT_FLOAT_EQ(Graphics()->GetTotalScale(), 3.f);
+  EXPECT_EQ(mFrame.mRequests.back().w, 1200);
+  EXPECT_EQ(mFrame.mRequests.back().h, 720);
+  EXPECT_EQ(Size().getWidth(), 1200);
+}
+
+TEST_F(EditorView, WithoutARunLoopTheEditorStillOpensAndCloses)
+{
+  mFrame.mOfferLoop = false;
+  Attach();
+  EXPECT_EQ(mFrame.mLoop.TimerCount(), 0u);
+  Graphics()->ProcessEvents();
+  Graphics()->OnFrame();
+  EXPECT_EQ(mView->removed(), kResultOk);
+
+  // No frame at all.
+  mView->setFrame(nullptr);
+  ASSERT_EQ(mView->attached(reinterpret_cast<void*>(mParent), kPlatformTypeX11EmbedWindowID), kResultOk);
+  Graphics()->Resize(400, 300, 1.25f);
+  XSync(mDisplay, False);
+  EXPECT_EQ(EditorWindow().width, 500);
+  EXPECT_EQ(Size().getWidth(), 500);
+}
+
+TEST_F(EditorView, HoverFollowsThePointerAndDoubleClicksNeedTheServersTiming)
+{
+  Attach();
+  IControl* knob = Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag);
+  ASSERT_NE(knob, nullptr);
+  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
+  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+
+  MoveTo(kx, ky);
+  EXPECT_TRUE(knob->GetMouseIsOver());
+  MoveTo(5, 290);
+  EXPECT_FALSE(knob->GetMouseIsOver());
+  MoveTo(kx, ky);
+  MoveTo(800, 650); // out of the window
+  EXPECT_FALSE(knob->GetMouseIsOver()) << "leaving the window ends the hover";
+
+  // Drag the knob up, then two clicks far apart in time: no double click, no reset.
+  MoveTo(kx, ky);
+  Click(true);
+  for (int i = 1; i <= 5; ++i)
+    MoveTo(kx, ky - 8 * i);
+  Click(false);
+  const double moved = mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized();
+  ASSERT_GT(moved, 0.55);
+  MoveTo(kx, ky);
+  Click(true);
+  Click(false);
+  mFrame.mLoop.RunFor(int(IGraphicsLinux::kDoubleClickMs) + 150);
+  Click(true);
+  Click(false);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), moved);
+  // Close together they are one: the knob's default comes back.
+  Click(true);
+  Click(false);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), 0.5);
+}
+
+TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
+{
+  Attach();
+  const int bx = int((EditorTestPlug::kMenuButton[0] + EditorTestPlug::kMenuButton[2]) / 2);
+  const int by = int((EditorTestPlug::kMenuButton[1] + EditorTestPlug::kMenuButton[3]) / 2);
+  MoveTo(bx, by);
+  Click(true);
+  Click(false);
+  ASSERT_NE(Graphics()->GetMenuWindow(), nullptr);
+  EXPECT_EQ(Graphics()->GetMenuWindow()->NLevels(), 1);
+  // Keys forwarded by the host reach the menu.
+  EXPECT_EQ(mView->onKeyDown(0, 14 /* down */, 0), kResultTrue);
+  EXPECT_EQ(Graphics()->GetMenuWindow()->GetHighlight(0), 0);
+  EXPECT_EQ(mView->onKeyDown('a', 0, 0), kResultFalse) << "other keys are not the menu's";
+
+  EXPECT_EQ(mView->removed(), kResultOk);
+  EXPECT_EQ(mPlug->mMenuChoices, 0);
+  EXPECT_EQ(mPlug->mCloses, 1);
+}
+
+TEST_F(EditorView, TheFileDialogAsksWithTheRequestAndReturnsTheAnswer)
+{
+  Attach();
+  FileDialogRequest seen;
+  Graphics()->SetFileDialogFunc([&](const FileDialogRequest& r) {
+    seen = r;
+    return std::string("/chosen/Pad.preset");
+  });
+  WDL_String name("Pad"), folder("/presets");
+  Graphics()->PromptForFile(name, folder, EFileAction::Save, ".preset");
+  EXPECT_EQ(seen.action, EFileAction::Save);
+  EXPECT_EQ(seen.ext, "preset");
+  EXPECT_EQ(seen.folder, "/presets");
+  EXPECT_EQ(seen.proposedName, "Pad");
+  EXPECT_STREQ(name.Get(), "/chosen/Pad.preset");
+
+  // Through a real program on PATH; the editor keeps drawing while it waits.
+  Graphics()->SetFileDialogFunc(nullptr);
+  char tmpl[] = "/tmp/norvo-dialog-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  fs::create_symlink(NORVO_FAKE_TOOL, dir / "zenity");
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", dir.c_str(), 1);
+  setenv("FAKE_TOOL_OUT", "/banks/dx.syx\n", 1);
+  WDL_String openName(""), openFolder("/banks");
+  Graphics()->PromptForFile(openName, openFolder, EFileAction::Open, "syx");
+  setenv("PATH", oldPath.c_str(), 1);
+  unsetenv("FAKE_TOOL_OUT");
+  fs::remove_all(dir);
+  EXPECT_STREQ(openName.Get(), "/banks/dx.syx");
+}
+
+int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv); }
