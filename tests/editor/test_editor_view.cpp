@@ -18,6 +18,7 @@
 
 // Last: Xlib's macros must not meet the test framework's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #undef None
 #undef Bool
@@ -319,6 +320,48 @@ TEST_F(EditorView, HoverFollowsThePointerAndDoubleClicksNeedTheServersTiming)
   Click(true);
   Click(false);
   EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), 0.5);
+}
+
+TEST_F(EditorView, FramesRedrawOnlyWhatIsDirtyAndExposuresAreRepaired)
+{
+  Attach();
+  mFrame.mLoop.RunFor(100);
+  const Window win = Graphics()->GetWindow();
+  auto pixel = [&](int x, int y) {
+    XImage* img = XGetImage(mDisplay, win, x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long p = img ? XGetPixel(img, 0, 0) : 0;
+    if (img)
+      XDestroyImage(img);
+    return p;
+  };
+  auto knobPixels = [&] {
+    std::vector<unsigned long> px;
+    for (int y = int(EditorTestPlug::kKnob[1]); y < int(EditorTestPlug::kKnob[3]); y += 3)
+      for (int x = int(EditorTestPlug::kKnob[0]); x < int(EditorTestPlug::kKnob[2]); x += 3)
+        px.push_back(pixel(x, y));
+    return px;
+  };
+  const unsigned long background = pixel(355, 255);
+
+  // A mark painted on the window behind the editor's back, away from the knob.
+  GC gc = XCreateGC(mDisplay, win, 0, nullptr);
+  XSetForeground(mDisplay, gc, 0xFF00FF);
+  XFillRectangle(mDisplay, win, gc, 350, 250, 10, 10);
+  XSync(mDisplay, False);
+  ASSERT_EQ(pixel(355, 255), 0xFF00FFul);
+
+  const auto before = knobPixels();
+  Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag)->SetValueFromDelegate(0.95);
+  mFrame.mLoop.RunFor(100);
+  EXPECT_NE(knobPixels(), before) << "the knob was redrawn";
+  EXPECT_EQ(pixel(355, 255), 0xFF00FFul) << "nothing else was";
+
+  // An exposure is repaired from the editor's own copy.
+  XClearArea(mDisplay, win, 340, 240, 30, 30, True);
+  XSync(mDisplay, False);
+  mFrame.mLoop.RunFor(100);
+  EXPECT_EQ(pixel(355, 255), background);
+  XFreeGC(mDisplay, gc);
 }
 
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,8 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
   if (mDisplay || !parent) return false;
   Display* d = XOpenDisplay(displayName);
   if (!d) return false;
+  // Programs the editor starts (dialogs, the document opener) must not inherit the connection.
+  fcntl(ConnectionNumber(d), F_SETFD, fcntl(ConnectionNumber(d), F_GETFD) | FD_CLOEXEC);
 
   XWindowAttributes pa{};
   bool parentExists = false;
