@@ -1,10 +1,12 @@
 // Stands in for a desktop helper program (a dialog, the document opener) in tests. It appends
 // its arguments to $FAKE_TOOL_LOG (one a line, then an empty line), prints $FAKE_TOOL_OUT and
-// exits with $FAKE_TOOL_RC, or with $FAKE_TOOL_QUESTION_RC when asked a yes/no question.
+// exits with $FAKE_TOOL_RC, or with $FAKE_TOOL_QUESTION_RC when asked a yes/no question. It
+// first waits $FAKE_TOOL_SLEEP_MS milliseconds, as a person at a dialog would.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 int main(int argc, char** argv)
 {
@@ -19,6 +21,12 @@ int main(int argc, char** argv)
       std::fprintf(f, "\n");
       std::fclose(f);
     }
+  }
+  if (const char* ms = std::getenv("FAKE_TOOL_SLEEP_MS"))
+  {
+    const long n = std::atol(ms);
+    timespec ts{n / 1000, (n % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
   }
   if (const char* out = std::getenv("FAKE_TOOL_OUT"))
     std::fputs(out, stdout);

@@ -43,6 +43,7 @@ protected:
     unsetenv("FAKE_TOOL_OUT");
     unsetenv("FAKE_TOOL_RC");
     unsetenv("FAKE_TOOL_QUESTION_RC");
+    unsetenv("FAKE_TOOL_SLEEP_MS");
   }
   void TearDown() override
   {
@@ -230,13 +231,25 @@ TEST_F(FakeTools, ReplacingAskedWithTheSameProgram)
 TEST_F(FakeTools, RunProgramKeepsCallingBackWhileTheProgramRuns)
 {
   Install("sleeper");
-  // The fake tool returns at once; a missing program reports kProgramNotStarted, not a cancel.
+  setenv("FAKE_TOOL_SLEEP_MS", "300", 1);
+  setenv("FAKE_TOOL_OUT", "answer", 1);
+  setenv("FAKE_TOOL_RC", "3", 1);
   std::string out;
   int calls = 0;
-  EXPECT_EQ(RunProgram({"sleeper"}, out, [&] { calls++; }), 0);
-  EXPECT_GE(calls, 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunProgram({"sleeper", "a b", "'c'"}, out, [&] { calls++; }), 3);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  unsetenv("FAKE_TOOL_SLEEP_MS");
+  EXPECT_EQ(out, "answer");
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  // About every 16 ms while the program runs: the editor keeps drawing.
+  EXPECT_GE(calls, 8) << "callbacks while waiting";
+  EXPECT_EQ(Runs().back(), (Args{"sleeper", "a b", "'c'"}));
+
+  // A missing program is "not started", never a cancel or a crash.
   EXPECT_EQ(RunProgram({"no-such-program-here"}, out), kProgramNotStarted);
   EXPECT_EQ(RunProgram({}, out), kProgramNotStarted);
+  EXPECT_EQ(RunProgram({""}, out), kProgramNotStarted);
 }
 
 TEST_F(FakeTools, OpenDocumentStartsTheOpenerOnlyForRegularFilesAndLeavesNoZombie)
