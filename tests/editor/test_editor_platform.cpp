@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -329,6 +331,55 @@ TEST(PopupMenuPlacement, SubmenusOpenRightOrElseLeftOfTheirParent)
   EXPECT_EQ(PlaceSubmenu(1600, 1800, 40, 150, 200, 1920, 1080).x, 1450);
   EXPECT_EQ(PlaceSubmenu(1600, 1800, 1000, 150, 200, 1920, 1080).y, 880);
   EXPECT_EQ(PlaceSubmenu(50, 1900, 40, 150, 200, 1920, 1080).x, 0);
+}
+
+TEST(PopupMenuLayout, ItemsStackInColumnsThatFitTheScreen)
+{
+  auto width = [](const char* text) { return 7.f * float(std::strlen(text)); };
+  using M = PopupMenuMetrics;
+
+  IPopupMenu small;
+  small.AddItem("Init Preset", 0);
+  small.AddSeparator();
+  small.AddItem("A much longer item text than the others", 1);
+  int w = 0, h = 0;
+  auto boxes = LayoutMenuItems(small, 1.f, 1000, width, w, h);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].top, 4);
+  EXPECT_EQ(boxes[1].top, 26);
+  EXPECT_EQ(boxes[2].top, 35);
+  EXPECT_EQ(h, 35 + 22 + 4);
+  EXPECT_EQ(w, int(std::ceil(width(small.GetItemText(2)) + M::kCheckWidth + M::kArrowWidth)));
+  EXPECT_EQ(boxes[0].right, w) << "one column spans the menu";
+
+  IPopupMenu bank;
+  for (int i = 0; i < 100; i++)
+    bank.AddItem(("Voice " + std::to_string(i)).c_str(), i);
+  boxes = LayoutMenuItems(bank, 2.f, 700, width, w, h);
+  EXPECT_LE(h, 700);
+  int columns = 1;
+  for (size_t i = 1; i < boxes.size(); i++)
+  {
+    const bool next = boxes[i].left != boxes[i - 1].left;
+    columns += next;
+    if (next)
+    {
+      EXPECT_EQ(boxes[i].left, boxes[i - 1].right) << i;
+      EXPECT_EQ(boxes[i].top, 8) << i;
+    }
+    else
+    {
+      EXPECT_EQ(boxes[i].top, boxes[i - 1].bottom) << i;
+    }
+    EXPECT_LE(boxes[i].bottom + 8, 700) << i;
+  }
+  EXPECT_EQ(columns, 7) << "15 rows of 44 pixels per column";
+  EXPECT_EQ(w, boxes.back().right);
+
+  // A screen lower than one item still makes progress: one item per column.
+  boxes = LayoutMenuItems(bank, 1.f, 10, width, w, h);
+  EXPECT_EQ(boxes[1].left, boxes[0].right);
+  EXPECT_GE(h, 22);
 }
 
 TEST(PopupMenuKeys, NavigationSkipsSeparatorsTitlesAndDisabledItemsAndWraps)

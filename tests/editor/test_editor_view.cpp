@@ -364,6 +364,33 @@ TEST_F(EditorView, FramesRedrawOnlyWhatIsDirtyAndExposuresAreRepaired)
   XFreeGC(mDisplay, gc);
 }
 
+TEST_F(EditorView, ALongMenuFitsOnTheScreenInColumnsAndTheLastItemCanBeChosen)
+{
+  Attach();
+  IPopupMenu bank;
+  for (int i = 0; i < 60; i++)
+    bank.AddItem(("Voice " + std::to_string(i)).c_str(), i);
+  int chosen = -1;
+  bank.SetFunction([&](IPopupMenu* pMenu) { chosen = pMenu->GetChosenItemIdx(); });
+  Graphics()->Resize(400, 300, 1.5f); // 20 rows of 33 pixels fit the 700-pixel screen
+  IControl* knob = Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag);
+  Graphics()->CreatePopupMenu(*knob, bank, IRECT(20.f, 200.f, 20.f, 200.f));
+  const PopupMenuWindow* menu = Graphics()->GetMenuWindow();
+  ASSERT_NE(menu, nullptr);
+  const IRECT r = menu->GetLevelRect(0);
+  EXPECT_GE(r.L, 0.f);
+  EXPECT_GE(r.T, 0.f);
+  EXPECT_LE(r.R, float(editortest::kScreenW));
+  EXPECT_LE(r.B, float(editortest::kScreenH));
+  EXPECT_EQ(r.W(), 3.f * 1.5f * PopupMenuMetrics::kMinWidth) << "three columns";
+
+  EXPECT_EQ(mView->onKeyDown(0, 12 /* up */, 0), kResultTrue);
+  EXPECT_EQ(Graphics()->GetMenuWindow()->GetHighlight(0), 59) << "up from nothing is the last item";
+  EXPECT_EQ(mView->onKeyDown(0, 19 /* enter */, 0), kResultTrue);
+  EXPECT_EQ(chosen, 59);
+  EXPECT_EQ(Graphics()->GetMenuWindow(), nullptr);
+}
+
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
 {
   Attach();

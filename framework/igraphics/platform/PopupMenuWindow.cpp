@@ -62,6 +62,56 @@ MenuPosition PlaceSubmenu(int parentLeft, int parentRight, int itemTop, int w, i
   return p;
 }
 
+std::vector<MenuItemBox> LayoutMenuItems(const IPopupMenu& menu, float scale, int maxHeight,
+                                         const std::function<float(const char* text)>& textWidth, int& w, int& h)
+{
+  using M = PopupMenuMetrics;
+  auto px = [scale](float v) { return static_cast<int>(std::lround(v * scale)); };
+  const int pad = px(M::kPadding);
+  const int columnBottom = std::max(maxHeight - pad, pad + px(M::kItemHeight));
+  std::vector<MenuItemBox> boxes(static_cast<size_t>(menu.NItems()));
+
+  // Rows first, column by column; then each column's width.
+  std::vector<size_t> columnStarts{0};
+  int cursor = pad, tallest = pad;
+  for (int i = 0; i < menu.NItems(); i++)
+  {
+    const int itemH = px(menu.GetItem(i)->GetIsSeparator() ? M::kSeparatorHeight : M::kItemHeight);
+    if (cursor + itemH > columnBottom && static_cast<size_t>(i) > columnStarts.back())
+    {
+      columnStarts.push_back(static_cast<size_t>(i));
+      cursor = pad;
+    }
+    boxes[static_cast<size_t>(i)].top = cursor;
+    boxes[static_cast<size_t>(i)].bottom = cursor + itemH;
+    cursor += itemH;
+    tallest = std::max(tallest, cursor);
+  }
+  columnStarts.push_back(boxes.size());
+
+  int left = 0;
+  for (size_t c = 0; c + 1 < columnStarts.size(); c++)
+  {
+    float width = M::kMinWidth * scale;
+    for (size_t i = columnStarts[c]; i < columnStarts[c + 1]; i++)
+    {
+      const IPopupMenu::Item* pItem = menu.GetItem(static_cast<int>(i));
+      if (!pItem->GetIsSeparator() && textWidth)
+        width = std::max(width, textWidth(pItem->GetText()) + (M::kCheckWidth + M::kArrowWidth) * scale);
+    }
+    const int right = left + static_cast<int>(std::ceil(width));
+    for (size_t i = columnStarts[c]; i < columnStarts[c + 1]; i++)
+    {
+      boxes[i].left = left;
+      boxes[i].right = right;
+    }
+    left = right;
+  }
+  w = std::max(left, static_cast<int>(std::ceil(M::kMinWidth * scale)));
+  h = std::max(1, tallest + pad);
+  return boxes;
+}
+
 bool IsSelectableMenuItem(const IPopupMenu::Item& item)
 {
   return item.GetEnabled() && !item.GetIsSeparator() && !item.GetIsTitle();
@@ -128,7 +178,7 @@ void PopupMenuWindow::Open(IPopupMenu& menu, int rootX, int rootY, unsigned long
   mChosenMenu = nullptr;
   mChosenIdx = -1;
   mOpenTime = time;
-  OpenLevel(menu, rootX, rootY, true);
+  OpenLevel(menu, rootX, rootY, -1);
   if (mLevels.empty())
   {
     Dismiss(); // no window could be made
@@ -149,27 +199,14 @@ float PopupMenuWindow::TextWidth(const char* text) const
   return static_cast<float>(ext.x_advance);
 }
 
-void PopupMenuWindow::OpenLevel(IPopupMenu& menu, int x, int y, bool isRoot)
+void PopupMenuWindow::OpenLevel(IPopupMenu& menu, int x, int y, int parentItem)
 {
-  using M = PopupMenuMetrics;
   Level level;
   level.menu = &menu;
-  float width = M::kMinWidth * mScale;
-  int cursor = static_cast<int>(std::lround(M::kPadding * mScale));
-  for (int i = 0; i < menu.NItems(); i++)
-  {
-    const IPopupMenu::Item* pItem = menu.GetItem(i);
-    const float h = pItem->GetIsSeparator() ? M::kSeparatorHeight : M::kItemHeight;
-    const int bottom = cursor + static_cast<int>(std::lround(h * mScale));
-    level.boxes.push_back({cursor, bottom});
-    cursor = bottom;
-    if (!pItem->GetIsSeparator())
-      width = std::max(width, TextWidth(pItem->GetText()) + (M::kCheckWidth + M::kArrowWidth) * mScale);
-  }
-  level.w = static_cast<int>(std::ceil(width));
-  level.h = std::max(1, cursor + static_cast<int>(std::lround(M::kPadding * mScale)));
-
   const int screen = DefaultScreen(mDisplay);
+  level.boxes = LayoutMenuItems(menu, mScale, DisplayHeight(mDisplay, screen),
+                                [this](const char* text) { return TextWidth(text); }, level.w, level.h);
+
   if (!mVisual)
   {
     if (!FindRGB24Visual(mDisplay, screen, mVisual, mDepth)) return;
@@ -178,10 +215,15 @@ void PopupMenuWindow::OpenLevel(IPopupMenu& menu, int x, int y, bool isRoot)
   }
   const int screenW = DisplayWidth(mDisplay, screen), screenH = DisplayHeight(mDisplay, screen);
   MenuPosition p;
-  if (isRoot || mLevels.empty())
+  if (parentItem < 0 || mLevels.empty())
     p = PlaceRootMenu(x, y, level.w, level.h, screenW, screenH);
   else
-    p = PlaceSubmenu(mLevels.back().x, mLevels.back().x + mLevels.back().w, y, level.w, level.h, screenW, screenH);
+  {
+    // Beside the column of the item that opens it.
+    const Level& parent = mLevels.back();
+    const MenuItemBox& box = parent.boxes[static_cast<size_t>(parentItem)];
+    p = PlaceSubmenu(parent.x + box.left, parent.x + box.right, y, level.w, level.h, screenW, screenH);
+  }
   level.x = p.x;
   level.y = p.y;
 
@@ -247,7 +289,7 @@ void PopupMenuWindow::OpenSubmenuOf(int level, int item, bool highlightFirst)
   const Level& parent = mLevels[static_cast<size_t>(level)];
   const int top = parent.y + parent.boxes[static_cast<size_t>(item)].top -
                   static_cast<int>(std::lround(PopupMenuMetrics::kPadding * mScale));
-  OpenLevel(*pItem->GetSubmenu(), 0, top, false);
+  OpenLevel(*pItem->GetSubmenu(), 0, top, item);
   if (highlightFirst)
   {
     Level& sub = mLevels.back();
@@ -275,12 +317,13 @@ void PopupMenuWindow::Draw(Level& level)
   for (int i = 0; i < level.menu->NItems(); i++)
   {
     const IPopupMenu::Item& item = *level.menu->GetItem(i);
-    const ItemBox& box = level.boxes[static_cast<size_t>(i)];
+    const MenuItemBox& box = level.boxes[static_cast<size_t>(i)];
     const double midY = (box.top + box.bottom) / 2.0;
     if (item.GetIsSeparator())
     {
       SetColor(cr, mStyle.separator);
-      cairo_rectangle(cr, M::kPadding * s, std::floor(midY), level.w - 2 * M::kPadding * s, std::max(1.0, s));
+      cairo_rectangle(cr, box.left + M::kPadding * s, std::floor(midY), box.right - box.left - 2 * M::kPadding * s,
+                      std::max(1.0, s));
       cairo_fill(cr);
       continue;
     }
@@ -288,25 +331,30 @@ void PopupMenuWindow::Draw(Level& level)
     if (lit)
     {
       SetColor(cr, mStyle.highlight);
-      cairo_rectangle(cr, 1, box.top, level.w - 2, box.bottom - box.top);
+      cairo_rectangle(cr, std::max(box.left, 1), box.top, std::min(box.right, level.w - 1) - std::max(box.left, 1),
+                      box.bottom - box.top);
       cairo_fill(cr);
     }
     const IColor& color = !IsSelectableMenuItem(item) ? mStyle.disabledText : lit ? mStyle.highlightText : mStyle.text;
     SetColor(cr, color);
     if (item.GetChecked())
     {
-      const double cx = M::kCheckWidth * s / 2.0 + 1.0;
+      const double cx = box.left + M::kCheckWidth * s / 2.0 + 1.0;
       cairo_set_line_width(cr, 1.6 * s);
       cairo_move_to(cr, cx - 4.5 * s, midY);
       cairo_line_to(cr, cx - 1.5 * s, midY + 3.5 * s);
       cairo_line_to(cr, cx + 4.5 * s, midY - 4.0 * s);
       cairo_stroke(cr);
     }
-    cairo_move_to(cr, M::kCheckWidth * s, midY + (fe.ascent - fe.descent) / 2.0);
+    cairo_save(cr);
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left - M::kArrowWidth * s / 2.0, box.bottom - box.top);
+    cairo_clip(cr);
+    cairo_move_to(cr, box.left + M::kCheckWidth * s, midY + (fe.ascent - fe.descent) / 2.0);
     cairo_show_text(cr, item.GetText());
+    cairo_restore(cr);
     if (item.GetSubmenu())
     {
-      const double ax = level.w - M::kArrowWidth * s / 2.0;
+      const double ax = box.right - M::kArrowWidth * s / 2.0;
       cairo_move_to(cr, ax - 2.5 * s, midY - 4.0 * s);
       cairo_line_to(cr, ax + 2.5 * s, midY);
       cairo_line_to(cr, ax - 2.5 * s, midY + 4.0 * s);
@@ -329,10 +377,13 @@ int PopupMenuWindow::LevelAt(int rootX, int rootY) const
   return -1;
 }
 
-int PopupMenuWindow::ItemAt(const Level& level, int localY) const
+int PopupMenuWindow::ItemAt(const Level& level, int localX, int localY) const
 {
   for (size_t i = 0; i < level.boxes.size(); i++)
-    if (localY >= level.boxes[i].top && localY < level.boxes[i].bottom) return static_cast<int>(i);
+  {
+    const MenuItemBox& b = level.boxes[i];
+    if (localX >= b.left && localX < b.right && localY >= b.top && localY < b.bottom) return static_cast<int>(i);
+  }
   return -1;
 }
 
@@ -365,7 +416,7 @@ bool PopupMenuWindow::HandleEvent(const XEvent& e)
       const int li = LevelAt(e.xmotion.x_root, e.xmotion.y_root);
       if (li < 0) break;
       Level& l = mLevels[static_cast<size_t>(li)];
-      const int item = ItemAt(l, e.xmotion.y_root - l.y);
+      const int item = ItemAt(l, e.xmotion.x_root - l.x, e.xmotion.y_root - l.y);
       const int lit = item >= 0 && IsSelectableMenuItem(*l.menu->GetItem(item)) ? item : -1;
       if (lit == l.highlight) break;
       l.highlight = lit;
@@ -390,7 +441,7 @@ bool PopupMenuWindow::HandleEvent(const XEvent& e)
       if (li < 0) break;
       if (!mPressSeen && e.xbutton.time - mOpenTime < kOpeningReleaseMs) break;
       Level& l = mLevels[static_cast<size_t>(li)];
-      const int item = ItemAt(l, e.xbutton.y_root - l.y);
+      const int item = ItemAt(l, e.xbutton.x_root - l.x, e.xbutton.y_root - l.y);
       if (item >= 0 && l.menu->GetItem(item)->GetIsChoosable()) Finish(l.menu, item);
       break;
     }

@@ -2,6 +2,7 @@
 // A popup menu on X11: one override-redirect window per open (sub)menu level, drawn with cairo, holding the pointer
 // and keyboard grabs while open. It only reports the outcome; the graphics context delivers it.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,17 @@ struct PopupMenuMetrics
   static constexpr float kArrowWidth = 22.f;
   static constexpr float kMinWidth = 120.f;
 };
+
+/** An item's place inside its menu window, in device pixels. */
+struct MenuItemBox
+{
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+/** Lays the items out from the top, in further columns to the right whenever a column would end below maxHeight;
+ *  every column is as wide as its widest text needs. w and h become the menu window's size. */
+std::vector<MenuItemBox> LayoutMenuItems(const IPopupMenu& menu, float scale, int maxHeight,
+                                         const std::function<float(const char* text)>& textWidth, int& w, int& h);
 
 struct MenuPosition
 {
@@ -107,12 +119,6 @@ public:
   int GetHighlight(int level) const;
 
 private:
-  struct ItemBox
-  {
-    int top = 0;
-    int bottom = 0;
-  };
-
   struct Level
   {
     IPopupMenu* menu = nullptr;
@@ -121,10 +127,11 @@ private:
     cairo_surface_t* surface = nullptr; // the level's pixels, copied to its window
     int x = 0, y = 0, w = 0, h = 0;
     int highlight = -1;
-    std::vector<ItemBox> boxes;
+    std::vector<MenuItemBox> boxes;
   };
 
-  void OpenLevel(IPopupMenu& menu, int x, int y, bool isRoot);
+  /** Root menus open at (x, y); a submenu (parentItem >= 0, of the deepest level) beside that item, top at y. */
+  void OpenLevel(IPopupMenu& menu, int x, int y, int parentItem);
   void CloseLevelsFrom(int level);
   void OpenSubmenuOf(int level, int item, bool highlightFirst);
   void Draw(Level& level);
@@ -132,7 +139,7 @@ private:
   void Grab(unsigned long time);
   /** The deepest level holding the root point, or -1. */
   int LevelAt(int rootX, int rootY) const;
-  int ItemAt(const Level& level, int localY) const;
+  int ItemAt(const Level& level, int localX, int localY) const;
   float TextWidth(const char* text) const;
   void SelectFont(cairo_t* cr) const;
   bool OwnsWindow(unsigned long window) const;
