@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <atomic>
 
@@ -177,6 +178,50 @@ TEST_F(ModMatrixTest, SummingNeverWaitsForARebuildAndKeepsTheLastSums)
   holder.join();
   mMatrix.ProcessTargets();
   EXPECT_EQ(mMatrix.mTargets[kTargetFMAmount], 0.f);
+}
+
+TEST_F(ModMatrixTest, ARoutingChangeNeverWaitsForTheLockAndLandsAtTheNextSum)
+{
+  mMatrix.SetSlotSource(0, kModSrcLfo1);
+  mMatrix.SetSlotDestination(0, kModDstCutoff);
+  mMatrix.SetSlotAmount(0, 50.0);
+  mMatrix.ProcessTargets();
+  const float cutoff = mMatrix.mTargets[kTargetCutoff];
+  ASSERT_NE(cutoff, 0.f);
+
+  // The holder gives up after a while only so that a blocking setter fails
+  // the test instead of hanging it.
+  std::atomic<bool> locked{false}, release{false}, gaveUp{false};
+  std::thread holder([&] {
+    std::lock_guard<std::recursive_mutex> lock(mMatrix.mMutex);
+    locked = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!release)
+    {
+      if (std::chrono::steady_clock::now() > limit)
+      {
+        gaveUp = true;
+        break;
+      }
+      std::this_thread::yield();
+    }
+  });
+  while (!locked)
+    std::this_thread::yield();
+  mMatrix.SetSlotDestination(0, kModDstResonance); // the lock is taken: returns at once
+  mMatrix.SetSlotSource(1, kModSrcModWheel);
+  mMatrix.SetSlotDestination(1, kModDstFMAmount);
+  mMatrix.SetSlotAmount(1, 25.0);
+  EXPECT_FALSE(gaveUp);
+  mMatrix.ProcessTargets(); // still locked: the last sums stay
+  EXPECT_EQ(mMatrix.mTargets[kTargetCutoff], cutoff);
+  release = true;
+  holder.join();
+
+  mMatrix.ProcessTargets();
+  EXPECT_EQ(mMatrix.mTargets[kTargetCutoff], 0.f);
+  EXPECT_EQ(mMatrix.mTargets[kTargetResonance], cutoff);
+  EXPECT_EQ(mMatrix.mTargets[kTargetFMAmount], kSourceValues[4] * 0.25f);
 }
 
 TEST_F(ModMatrixTest, OwnsTwoModulationEnvelopesAndTwoLfos)

@@ -4,6 +4,7 @@
 // two LFOs. The voice stores the eight source values once per chunk and calls
 // ProcessTargets, which sums source x amount into the targets.
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -90,28 +91,18 @@ public:
   /** Rebuilds the per-destination routing from the slots. Each destination
    *  takes each source once, from the lowest slot that routes it; sources
    *  outside 1..8 and destinations outside 1..17 route nothing. Allocates
-   *  nothing; holds the lock only to copy the finished lists in. */
+   *  nothing and never blocks: when the lists are in use, the next
+   *  ProcessTargets that takes the lock rebuilds them from the slots. */
   void Update()
   {
-    Routes routes;
-    for (int k = 0; k < kNumSlots; ++k)
+    std::unique_lock<std::recursive_mutex> lock(mMutex, std::try_to_lock);
+    if (!lock.owns_lock())
     {
-      const int d = mSlots[k].mDestination;
-      const int s = mSlots[k].mSource;
-      if (d < 1 || d > kNumDestinations || s < 1 || s > kNumSources)
-        continue;
-      int& count = routes.mCount[d - 1];
-      bool present = false;
-      for (int i = 0; i < count; ++i)
-        present = present || routes.mSources[d - 1][i] == s - 1;
-      if (present)
-        continue;
-      routes.mSources[d - 1][count] = s - 1;
-      routes.mSlots[d - 1][count] = k;
-      ++count;
+      mRoutesStale.store(true, std::memory_order_release);
+      return;
     }
-    std::lock_guard<std::recursive_mutex> lock(mMutex);
-    mRoutes = routes;
+    mRoutesStale.store(false, std::memory_order_relaxed);
+    mRoutes = BuildRoutes();
   }
 
   /** Re-sums every target from mSources and the slot amounts, and writes the
@@ -121,6 +112,8 @@ public:
   {
     if (mMutex.try_lock())
     {
+      if (mRoutesStale.exchange(false, std::memory_order_acq_rel))
+        mRoutes = BuildRoutes();
       T targets[kNumModTargets] = {};
       T phase[4] = {};
       for (int d = 0; d < kNumDestinations; ++d)
@@ -168,5 +161,30 @@ private:
     int mSources[kNumDestinations][kNumSlots] = {}; // source index s - 1
     int mSlots[kNumDestinations][kNumSlots] = {};   // the slot it comes from
   };
+
+  Routes BuildRoutes() const
+  {
+    Routes routes;
+    for (int k = 0; k < kNumSlots; ++k)
+    {
+      const int d = mSlots[k].mDestination;
+      const int s = mSlots[k].mSource;
+      if (d < 1 || d > kNumDestinations || s < 1 || s > kNumSources)
+        continue;
+      int& count = routes.mCount[d - 1];
+      bool present = false;
+      for (int i = 0; i < count; ++i)
+        present = present || routes.mSources[d - 1][i] == s - 1;
+      if (present)
+        continue;
+      routes.mSources[d - 1][count] = s - 1;
+      routes.mSlots[d - 1][count] = k;
+      ++count;
+    }
+    return routes;
+  }
+
   Routes mRoutes;
+  // An Update could not take the lock: the lists lag behind the slots.
+  std::atomic<bool> mRoutesStale{false};
 };
