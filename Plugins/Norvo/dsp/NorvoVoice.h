@@ -231,12 +231,12 @@ public:
 
     // The sources advance with every further sample of the chunk; their values
     // are read at the next chunk's start, so they step apart from the operators.
-    for (int s = 1; s < nFrames; ++s)
+    if (nFrames > 1)
     {
-      mm.mModEnv1.FastProcess();
-      mm.mModEnv2.FastProcess();
-      mm.mLfo1.GetOutput();
-      mm.mLfo2.GetOutput();
+      mm.mModEnv1.Skip(nFrames - 1);
+      mm.mModEnv2.Skip(nFrames - 1);
+      mm.mLfo1.Skip(nFrames - 1);
+      mm.mLfo2.Skip(nFrames - 1);
     }
   }
 
