@@ -94,7 +94,8 @@ protected:
       mView->release();
     if (mPlug)
       mPlug->release();
-    XDestroyWindow(mDisplay, mTop);
+    if (mTop)
+      XDestroyWindow(mDisplay, mTop);
     XCloseDisplay(mDisplay);
   }
 
@@ -389,6 +390,36 @@ TEST_F(EditorView, ALongMenuFitsOnTheScreenInColumnsAndTheLastItemCanBeChosen)
   EXPECT_EQ(mView->onKeyDown(0, 19 /* enter */, 0), kResultTrue);
   EXPECT_EQ(chosen, 59);
   EXPECT_EQ(Graphics()->GetMenuWindow(), nullptr);
+}
+
+TEST_F(EditorView, AHostWindowDestroyedBeforeRemovalEndsNothing)
+{
+  Attach();
+  mFrame.mLoop.RunFor(50);
+  // The host's windows go first (the editor's with them); the editor keeps drawing and resizing meanwhile.
+  XDestroyWindow(mDisplay, mTop);
+  mTop = 0;
+  XSync(mDisplay, False);
+  Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag)->SetValueFromDelegate(0.9);
+  mFrame.mLoop.RunFor(100);
+  Graphics()->Resize(400, 300, 1.5f);
+  mFrame.mLoop.RunFor(50);
+  EXPECT_EQ(mView->removed(), kResultOk);
+  EXPECT_EQ(mPlug->mCloses, 1);
+
+  // Errors of other connections still reach the handler that was there before.
+  static int othersErrors = 0;
+  const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return ++othersErrors, 0; });
+  Window parent = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 100, 100, 0, 0, 0);
+  XSync(mDisplay, False);
+  mParent = parent;
+  Attach();
+  XDestroyWindow(mDisplay, 0x7FFFFFF); // an error on the test's own connection
+  XSync(mDisplay, False);
+  EXPECT_EQ(othersErrors, 1);
+  EXPECT_EQ(mView->removed(), kResultOk);
+  XSetErrorHandler(previous);
+  XDestroyWindow(mDisplay, parent);
 }
 
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "XImageBlit.h"
@@ -18,39 +19,64 @@ namespace igraphics {
 
 namespace {
 
-// Xlib reports protocol errors through one process-wide handler. Calls that can fail because the host's window
-// went away run with this trap in place, so that such an error cannot end the host.
-int gTrappedErrors = 0;
+// Xlib reports protocol errors through one process-wide handler, whose default ends the process. The host's window
+// can vanish before the editor is told (its own window with it), so errors on the editors' own connections are
+// counted and dropped while every other connection's errors go on to the handler that was there before. Main
+// thread only, like all X work here.
+std::vector<Display*> gEditorDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+bool gHandlerInstalled = false;
+int gEditorErrors = 0;
 
-int CountError(Display*, XErrorEvent*)
+int OnXError(Display* d, XErrorEvent* e)
 {
-  gTrappedErrors++;
-  return 0;
+  if (std::find(gEditorDisplays.begin(), gEditorDisplays.end(), d) != gEditorDisplays.end())
+  {
+    gEditorErrors++;
+    return 0;
+  }
+  return gPreviousHandler ? gPreviousHandler(d, e) : 0;
 }
 
+void AddEditorDisplay(Display* d)
+{
+  if (!gHandlerInstalled)
+  {
+    gPreviousHandler = XSetErrorHandler(OnXError);
+    gHandlerInstalled = true;
+  }
+  gEditorDisplays.push_back(d);
+}
+
+// After XCloseDisplay: errors that arrive while closing are still the editor's.
+void RemoveEditorDisplay(Display* d)
+{
+  gEditorDisplays.erase(std::remove(gEditorDisplays.begin(), gEditorDisplays.end(), d), gEditorDisplays.end());
+  if (!gEditorDisplays.empty() || !gHandlerInstalled) return;
+  // Someone may have put a handler of their own over ours since: then theirs stays.
+  const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+  if (current != OnXError) XSetErrorHandler(current);
+  gPreviousHandler = nullptr;
+  gHandlerInstalled = false;
+}
+
+// Whether the requests made in its scope failed.
 class XErrorTrap
 {
 public:
   explicit XErrorTrap(Display* d) : mDisplay(d)
   {
     XSync(mDisplay, False);
-    gTrappedErrors = 0;
-    mPrevious = XSetErrorHandler(CountError);
-  }
-  ~XErrorTrap()
-  {
-    XSync(mDisplay, False);
-    XSetErrorHandler(mPrevious);
+    gEditorErrors = 0;
   }
   bool Failed()
   {
     XSync(mDisplay, False);
-    return gTrappedErrors > 0;
+    return gEditorErrors > 0;
   }
 
 private:
   Display* mDisplay;
-  XErrorHandler mPrevious = nullptr;
 };
 
 } // namespace
@@ -76,6 +102,12 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
   if (mDisplay || !parent) return false;
   Display* d = XOpenDisplay(displayName);
   if (!d) return false;
+  AddEditorDisplay(d);
+  auto fail = [d] {
+    XCloseDisplay(d); // frees whatever the server made for this connection
+    RemoveEditorDisplay(d);
+    return false;
+  };
   // Programs the editor starts (dialogs, the document opener) must not inherit the connection.
   fcntl(ConnectionNumber(d), F_SETFD, fcntl(ConnectionNumber(d), F_GETFD) | FD_CLOEXEC);
 
@@ -85,11 +117,7 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
     XErrorTrap trap(d);
     parentExists = XGetWindowAttributes(d, parent, &pa) && !trap.Failed();
   }
-  if (!parentExists)
-  {
-    XCloseDisplay(d);
-    return false;
-  }
+  if (!parentExists) return fail();
 
   // The backing image is copied as it is: the window needs a visual that takes its pixels.
   void* visual = pa.visual;
@@ -97,11 +125,7 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
   Colormap colormap = pa.colormap, ownColormap = 0;
   if (!VisualTakesRGB24(visual, depth))
   {
-    if (!FindRGB24Visual(d, XScreenNumberOfScreen(pa.screen), visual, depth))
-    {
-      XCloseDisplay(d);
-      return false;
-    }
+    if (!FindRGB24Visual(d, XScreenNumberOfScreen(pa.screen), visual, depth)) return fail();
     ownColormap = colormap = XCreateColormap(d, parent, static_cast<Visual*>(visual), AllocNone);
   }
 
@@ -120,12 +144,7 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
                            CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attrs);
     if (trap.Failed()) window = 0;
   }
-  if (!window)
-  {
-    // Closing the connection frees whatever the server made for it.
-    XCloseDisplay(d);
-    return false;
-  }
+  if (!window) return fail();
 
   // Embedders that speak XEMBED map the client themselves when it says so.
   const Atom xembedInfo = XInternAtom(d, "_XEMBED_INFO", False);
@@ -156,14 +175,13 @@ void IGraphicsLinux::CloseWindow()
     SetControlValueAfterPopupMenu(nullptr, -1);
   }
   ReleaseSurfaces();
-  {
-    XErrorTrap trap(mDisplay);
-    XFreeGC(mDisplay, static_cast<GC>(mGC));
-    XDestroyWindow(mDisplay, mWindow);
-    if (mColormap) XFreeColormap(mDisplay, mColormap);
-  }
+  XFreeGC(mDisplay, static_cast<GC>(mGC));
+  if (!mWindowGone) XDestroyWindow(mDisplay, mWindow);
+  if (mColormap) XFreeColormap(mDisplay, mColormap);
   XCloseDisplay(mDisplay);
+  RemoveEditorDisplay(mDisplay);
   mDisplay = nullptr;
+  mWindowGone = false;
   mWindow = 0;
   mVisual = nullptr;
   mGC = nullptr;
@@ -190,7 +208,7 @@ void IGraphicsLinux::EnsureBacking()
 
 void IGraphicsLinux::Blit(int x, int y, int w, int h)
 {
-  if (!mDisplay || !mBacking) return;
+  if (!mDisplay || !mBacking || mWindowGone) return;
   PutImageRect(mDisplay, mWindow, mGC, mVisual, mDepth, mBacking, x, y, w, h);
   XFlush(mDisplay);
 }
@@ -237,7 +255,7 @@ void IGraphicsLinux::ApplyWindowSize()
 {
   if (!mDisplay) return;
   const int w = DeviceWidth(), h = DeviceHeight();
-  if (w != mWindowW || h != mWindowH)
+  if ((w != mWindowW || h != mWindowH) && !mWindowGone)
   {
     XResizeWindow(mDisplay, mWindow, static_cast<unsigned>(w), static_cast<unsigned>(h));
     mWindowW = w;
@@ -293,6 +311,10 @@ void IGraphicsLinux::HandleEvent(const XEvent& e)
       break;
     case LeaveNotify:
       if (!mModal && e.xcrossing.mode == NotifyNormal) OnMouseOut();
+      break;
+    case DestroyNotify:
+      // The host destroyed its window, and ours with it, before removing the editor.
+      if (e.xdestroywindow.window == mWindow) mWindowGone = true;
       break;
     default:
       break;

@@ -93,6 +93,7 @@ private:
   void* mGC = nullptr;
   cairo_surface_t* mBacking = nullptr;
   bool mBackingDrawn = false;
+  bool mWindowGone = false;
   int mWindowW = 0, mWindowH = 0;
 
   // Pointer state in logical coordinates; X server times of the last press.
