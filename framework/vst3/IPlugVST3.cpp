@@ -520,18 +520,12 @@ tresult IPlugVST3::disconnect(IConnectionPoint* other) { return other ? kResultT
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
-  // Inside the idle step this is a change the plug-in made itself; when it was made while
-  // processing, the host had it with that block's output changes already.
-  if (mInIdleTick && paramIdx >= 0 && size_t(paramIdx) < mSentThroughProcess.size())
-  {
-    auto& sent = mSentThroughProcess[size_t(paramIdx)];
-    int n = sent.load(std::memory_order_relaxed);
-    while (n > 0 && !sent.compare_exchange_weak(n, n - 1, std::memory_order_relaxed))
-    {
-    }
-    if (n > 0)
-      return;
-  }
+  // Inside the idle step this is a change the plug-in made itself. One idle entry stands for
+  // all changes since the last step, so what matters is whether the newest one reached the
+  // host with a block's output changes already.
+  if (mInIdleTick && paramIdx >= 0 && size_t(paramIdx) < mSentThroughProcess.size() &&
+      mSentThroughProcess[size_t(paramIdx)].exchange(false, std::memory_order_relaxed))
+    return;
   if (mComponentHandler)
     mComponentHandler->performEdit(ParamID(paramIdx), normalizedValue);
 }

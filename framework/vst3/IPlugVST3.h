@@ -236,9 +236,9 @@ private:
   BlockMidi mBlockMidi;
   vst3::IParameterChanges* mOutputChanges = nullptr;
   int mCurrentEventOffset = 0;
-  // Per plug-in parameter: changes already reported through the output changes, so that
-  // the idle step does not report them a second time.
-  std::vector<std::atomic<int>> mSentThroughProcess;
+  // Per plug-in parameter: whether its newest change went out with a block's output changes,
+  // so that the idle step does not report it a second time.
+  std::vector<std::atomic<bool>> mSentThroughProcess;
   bool mInIdleTick = false; // main thread
   // Last value the host gave each hidden MIDI parameter.
   std::vector<std::atomic<float>> mMidiParamValues;

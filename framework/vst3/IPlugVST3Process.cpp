@@ -269,14 +269,19 @@ void IPlugVST3::SendOutputEvents(IEventList* events, int offsetBase, int numSamp
 void IPlugVST3::SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
 {
   IPlugAPIBase::SendParameterValueFromAPI(paramIdx, value, normalized);
-  // Inside process() the host hears of it with this block's output changes.
   const IParam* p = GetParam(paramIdx);
-  if (!p || !mOutputChanges || !std::isfinite(value))
+  if (!p || !std::isfinite(value))
     return;
-  int32 queueIdx = 0, pointIdx = 0;
-  IParamValueQueue* queue = mOutputChanges->addParameterData(ParamID(paramIdx), queueIdx);
-  if (queue && queue->addPoint(mCurrentEventOffset, p->GetNormalized(), pointIdx) == kResultOk)
-    mSentThroughProcess[size_t(paramIdx)].fetch_add(1, std::memory_order_relaxed);
+  // Inside process() the host hears of it with this block's output changes; otherwise (no
+  // output changes, or the host's list is full) only the idle step can tell it.
+  bool sent = false;
+  if (mOutputChanges)
+  {
+    int32 queueIdx = 0, pointIdx = 0;
+    IParamValueQueue* queue = mOutputChanges->addParameterData(ParamID(paramIdx), queueIdx);
+    sent = queue && queue->addPoint(mCurrentEventOffset, p->GetNormalized(), pointIdx) == kResultOk;
+  }
+  mSentThroughProcess[size_t(paramIdx)].store(sent, std::memory_order_relaxed);
 }
 
 bool IPlugVST3::RendersInPlace(const ProcessData& data) const

@@ -88,7 +88,7 @@ protected:
     data.numOutputs = 1;
     data.outputs = &bus;
     data.inputParameterChanges = &inChanges;
-    data.outputParameterChanges = &outChanges;
+    data.outputParameterChanges = withOutputChanges ? &outChanges : nullptr;
     data.inputEvents = &inEvents;
     data.outputEvents = &outEvents;
     data.processContext = useContext ? &context : nullptr;
@@ -115,6 +115,7 @@ protected:
   EventList inEvents, outEvents;
   ProcessContext context{};
   bool useContext = false;
+  bool withOutputChanges = true;
   int sampleSize_ = kSample32;
   std::vector<float> out32[2];
   std::vector<double> out64[2];
@@ -475,6 +476,31 @@ TEST_F(Wrapper, ReportsAParameterThePluginChangesWhileProcessingOnce)
   EXPECT_EQ(edits[0].kind, ComponentHandler::Edit::kPerform);
   EXPECT_EQ(edits[0].id, ParamID(ProbePlug::kCutoff));
   EXPECT_DOUBLE_EQ(edits[0].value, 0.5);
+}
+
+TEST_F(Wrapper, ReportsAPluginChangeThatMissedTheOutputChangesAfterOnesThatReachedThem)
+{
+  // Two changes in one block go out with it; the idle step holds one entry for both.
+  inChanges.Add(MidiId(0, 71), 4, 1.0);
+  inChanges.Add(MidiId(0, 71), 20, 0.5);
+  ASSERT_EQ(Run(32), kResultOk);
+  ParamValueQueue* q = outChanges.Find(ProbePlug::kCutoff);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->getPointCount(), 2);
+  handler.TakeEdits();
+  plug->RunIdleTick();
+  EXPECT_TRUE(handler.TakeEdits().empty());
+
+  // A block without output changes: the host hears of the change through the idle step only.
+  withOutputChanges = false;
+  inChanges.Add(MidiId(0, 71), 0, 0.0);
+  ASSERT_EQ(Run(32), kResultOk);
+  plug->RunIdleTick();
+  const auto edits = handler.TakeEdits();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].kind, ComponentHandler::Edit::kPerform);
+  EXPECT_EQ(edits[0].id, ParamID(ProbePlug::kCutoff));
+  EXPECT_DOUBLE_EQ(edits[0].value, 0.0);
 }
 
 TEST_F(Wrapper, TakesTransportFromTheProcessContext)
