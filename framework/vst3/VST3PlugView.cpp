@@ -224,7 +224,13 @@ void VST3PlugView::RequestResize(int w, int h)
 tresult VST3PlugView::getSize(ViewRect* size)
 {
   if (!size) return kInvalidArgument;
-  *size = mHostSizeKnown ? mHostSize : CurrentSize();
+  // What the host hears here is what it makes its window; the editor asks for a change when it differs.
+  if (!mHostSizeKnown)
+  {
+    mHostSize = CurrentSize();
+    mHostSizeKnown = true;
+  }
+  *size = mHostSize;
   return kResultOk;
 }
 

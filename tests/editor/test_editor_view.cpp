@@ -268,6 +268,25 @@ TEST_F(EditorView, TheEditorResizesItselfThroughTheFrame)
   EXPECT_EQ(Size().getWidth(), 1200);
 }
 
+TEST_F(EditorView, ANewViewStartsAtTheLastSizeAndAsksWhenTheEditorDiffers)
+{
+  Attach();
+  Graphics()->Resize(400, 300, 1.5f);
+  mView->setFrame(nullptr);
+  mView->removed();
+  mView->release();
+
+  mView = mPlug->createView(ViewType::kEditor);
+  ASSERT_NE(mView, nullptr);
+  EXPECT_EQ(Size().getWidth(), 600) << "the host's window is made the size the editor had";
+  mFrame.mRequests.clear();
+  Attach(); // this editor starts at 100 %
+  ASSERT_EQ(mFrame.mRequests.size(), 1u);
+  EXPECT_EQ(mFrame.mRequests[0].w, 400);
+  EXPECT_EQ(mFrame.mRequests[0].sizeDuringW, 600);
+  EXPECT_EQ(Size().getWidth(), 400);
+}
+
 TEST_F(EditorView, WithoutARunLoopTheEditorStillOpensAndCloses)
 {
   mFrame.mOfferLoop = false;
