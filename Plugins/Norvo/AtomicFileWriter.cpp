@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 std::atomic<unsigned> sTempCounter{0};
+constexpr size_t kMaxTempBaseLength = 200;
 
 bool WriteAll(int fd, std::string_view data)
 {
@@ -46,8 +48,16 @@ bool AtomicFileWriter::Write(const std::string& path, std::string_view contents)
     return false;
 
   const size_t slash = path.find_last_of('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Cut, so that the temporary's longer name stays within the file system's limit.
+  const std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, kMaxTempBaseLength);
   const std::string folder = FolderOf(path);
+
+  // A file the user made read-only stays as it is, as an in-place write would leave it;
+  // a replaced file keeps its permissions.
+  struct stat old;
+  const bool replaces = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (replaces && ::access(path.c_str(), W_OK) != 0)
+    return false;
 
   // A unique name per process and call, so two instances saving at once never
   // share a temporary. O_EXCL refuses to reuse (or follow a link at) a stale one.
@@ -65,6 +75,8 @@ bool AtomicFileWriter::Write(const std::string& path, std::string_view contents)
   if (fd < 0)
     return false;
 
+  if (replaces)
+    (void)::fchmod(fd, old.st_mode & 07777); // best effort: some file systems keep no permissions
   bool ok = WriteAll(fd, contents);
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;

@@ -8,7 +8,8 @@
  * the target's folder (its name starts with "." so folder scans skip it), is
  * flushed to disk and only then renamed over the target. A reader therefore
  * sees either the old file or the whole new one, and a failed write leaves the
- * old file untouched.
+ * old file untouched. A replaced file keeps its permissions; one that may not be
+ * written (read-only) is refused, not replaced.
  */
 class AtomicFileWriter
 {

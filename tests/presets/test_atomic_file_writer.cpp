@@ -70,6 +70,30 @@ TEST(AtomicFileWriter, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
   EXPECT_FALSE(AtomicFileWriter::Write(dir.Path() + "/", "text"));
 }
 
+TEST(AtomicFileWriter, KeepsPermissionsAndTakesTheLongestNames)
+{
+  TempDir dir;
+  const std::string target = dir.Write("Private.preset", "old");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(AtomicFileWriter::Write(target, "new"));
+  EXPECT_EQ(TempDir::Read(target), "new");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // A read-only file is refused, as an in-place write would be (root writes it anyway).
+  if (::geteuid() != 0)
+  {
+    fs::permissions(target, fs::perms::owner_read);
+    EXPECT_FALSE(AtomicFileWriter::Write(target, "newer"));
+    EXPECT_EQ(TempDir::Read(target), "new");
+    EXPECT_EQ(CountEntries(dir.Path()), 1u);
+  }
+
+  // A name at the file system's limit: the temporary beside it must not exceed it.
+  const std::string longName = dir / (std::string(248, 'n') + ".preset");
+  ASSERT_TRUE(AtomicFileWriter::Write(longName, "long"));
+  EXPECT_EQ(TempDir::Read(longName), "long");
+}
+
 TEST(AtomicFileWriter, FolderOf)
 {
   EXPECT_EQ(AtomicFileWriter::FolderOf("/a/b/c.preset"), "/a/b");
