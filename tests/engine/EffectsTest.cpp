@@ -132,6 +132,80 @@ TEST(DelayTest, TempoDivisionsPerQuarterNote)
   EXPECT_EQ(Delay::GetQNScalar(120), 0.);
 }
 
+// A line at 1 kHz holds 5000 samples: an echo, then long stretches of silence
+// (where the lines skip their work), then another echo and a reset at the same
+// rate, which must clear the line without reallocating it.
+TEST(DelayTest, SilentLinesSkipExactlyAndAResetAtTheSameRateClears)
+{
+  Delay d;
+  d.SetSampleRate(1000.);
+  d.SetDelay(7.);
+  d.SetFeedback(0.5);
+  d.SetMix(0.75, 0.25);
+  EXPECT_TRUE(d.IsSilent());
+  const double zero = 0.;
+  double y = -1.;
+  d.Process(&zero, &y);
+  EXPECT_TRUE(std::signbit(y) == false && y == 0.);
+
+  std::vector<double> echo = DelayImpulse(d, 6000);
+  EXPECT_DOUBLE_EQ(echo[0], 0.25);
+  EXPECT_DOUBLE_EQ(echo[7], 0.75);
+  EXPECT_DOUBLE_EQ(echo[14], 0.375);
+  EXPECT_FALSE(d.IsSilent());
+  // The repeats decay into denormals and then +0; after a whole line of zeros it is silent.
+  for (int i = 0; i < 20000; ++i)
+    d.Process(&zero, &y);
+  EXPECT_TRUE(d.IsSilent());
+  d.SkipSilent(123457);
+  echo = DelayImpulse(d, 30);
+  EXPECT_DOUBLE_EQ(echo[0], 0.25);
+  EXPECT_DOUBLE_EQ(echo[7], 0.75);
+  EXPECT_DOUBLE_EQ(echo[21], 0.1875);
+
+  // Mid-echo reset at the same rate: nothing of the old signal comes back.
+  d.SetMix(1., 0.);
+  DelayImpulse(d, 3);
+  EXPECT_FALSE(d.IsSilent());
+  d.SetSampleRate(1000.);
+  d.SetDelay(7.);
+  for (int i = 0; i < 20; ++i)
+  {
+    d.Process(&zero, &y);
+    ASSERT_EQ(y, 0.) << i;
+  }
+}
+
+TEST(DelayPingPongTest, SilentLinesSkipExactlyAndEchoesResume)
+{
+  DelayPingPong p;
+  p.SetSampleRate(1000.);
+  p.SetDelay(5.);
+  p.SetFeedback(0.5);
+  p.SetMix(1., 0.);
+  const double zero = 0., one = 1.;
+  double l = 0., r = 0.;
+  auto impulse = [&](int n, std::vector<double>& left, std::vector<double>& right) {
+    left.assign(static_cast<size_t>(n), 0.);
+    right.assign(static_cast<size_t>(n), 0.);
+    for (int i = 0; i < n; ++i)
+      p.Process(i == 0 ? &one : &zero, i == 0 ? &one : &zero, &left[static_cast<size_t>(i)],
+                &right[static_cast<size_t>(i)]);
+  };
+  std::vector<double> first, firstR;
+  impulse(30, first, firstR);
+  EXPECT_FALSE(p.IsSilent());
+  for (int i = 0; i < 20000; ++i)
+    p.Process(&zero, &zero, &l, &r);
+  EXPECT_TRUE(p.IsSilent());
+  p.SkipSilent(99991);
+  std::vector<double> again, againR;
+  impulse(30, again, againR);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(againR, firstR);
+  EXPECT_NE(*std::max_element(firstR.begin(), firstR.end()), 0.);
+}
+
 TEST(DelayPingPongTest, EchoesAlternateRightThenLeft)
 {
   DelayPingPong p;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 double Delay::GetQNScalar(int division)
 {
@@ -22,8 +23,18 @@ double DelayTimeToSamples(double ms, double samplesPerMs, int maxSamples)
   return std::min(s, static_cast<double>(std::max(0, maxSamples)));
 }
 
+DelayLineBuffer AllocateZeroedLine(int samples)
+{
+  const size_t n = static_cast<size_t>(std::max(1, samples));
+  auto* p = static_cast<double*>(std::calloc(n, sizeof(double)));
+  if (!p)
+    throw std::bad_alloc();
+  return DelayLineBuffer(p);
+}
+
 Delay::Delay()
-  : mBuffer(new double[220500]())
+  : mBuffer(AllocateZeroedLine(mBufferSize))
+  , mZeroRun(mBufferSize)
 {
 }
 
@@ -33,10 +44,31 @@ void Delay::SetSampleRate(double sampleRate)
     sampleRate = 0.;
   mSampleRate = sampleRate;
   mSamplesPerMs = sampleRate / 1000.;
-  mBufferSize = std::max(1, static_cast<int>(std::min(sampleRate * 5., 1e9)));
-  mBuffer.reset(new double[static_cast<size_t>(mBufferSize)]());
+  const int size = std::max(1, static_cast<int>(std::min(sampleRate * 5., 1e9)));
+  if (size != mBufferSize)
+  {
+    mBuffer.reset();
+    mBuffer = AllocateZeroedLine(size);
+    mBufferSize = size;
+  }
+  else if (!IsSilent())
+    std::fill(mBuffer.get(), mBuffer.get() + mBufferSize, 0.);
+  mZeroRun = mBufferSize;
   mReadIndex = 0;
   mWriteIndex = 0;
+}
+
+void Delay::SkipSilent(int n)
+{
+  if (n <= 0)
+    return;
+  const int step = n % mBufferSize;
+  mReadIndex += step;
+  if (mReadIndex >= mBufferSize)
+    mReadIndex -= mBufferSize;
+  mWriteIndex += step;
+  if (mWriteIndex >= mBufferSize)
+    mWriteIndex -= mBufferSize;
 }
 
 void Delay::SetDelay(double ms)
@@ -47,9 +79,8 @@ void Delay::SetDelay(double ms)
     mReadIndex += mBufferSize;
 }
 
-void Delay::Process(const double* in, double* out)
+void Delay::ProcessLine(double x, double* out)
 {
-  const double x = *in;
   double d0 = mBuffer[mReadIndex];
   if (mReadIndex == mWriteIndex && mDelaySamples < 1.)
     d0 = x;
@@ -62,7 +93,9 @@ void Delay::Process(const double* in, double* out)
     y = d0 + (d1 - d0) * (mDelaySamples - static_cast<int>(mDelaySamples));
 
   const double w = mFeedback * y + x;
-  mBuffer[mWriteIndex] = std::isfinite(w) ? w : 0.;
+  const double stored = std::isfinite(w) ? w : 0.;
+  mBuffer[mWriteIndex] = stored;
+  mZeroRun = IsPositiveZero(stored) ? std::min(mZeroRun + 1, mBufferSize) : 0;
   *out = y * mWet + x * mDry;
 
   if (++mReadIndex >= mBufferSize)

@@ -3,10 +3,30 @@
 // Mono delay line with feedback and a fractional read position.
 //
 // The line holds 5 s at its sample rate (at least one sample); delays are
-// limited to the line. The buffer is (re)allocated only by the constructor and
-// SetSampleRate, never while processing.
+// limited to the line. The buffer is allocated by the constructor and again
+// only when SetSampleRate changes its length, never while processing. A line
+// that holds only zeros and gets a zero input skips its work: its output is
+// then the dry term alone.
 
+#include <cstdlib>
 #include <memory>
+
+/** Frees delay-line storage taken with AllocateZeroedLine. */
+struct DelayLineFree
+{
+  void operator()(double* p) const { std::free(p); }
+};
+using DelayLineBuffer = std::unique_ptr<double[], DelayLineFree>;
+
+/** A zeroed line of `samples` doubles (at least one). Large lines come from
+ *  fresh pages, so a new line costs no time to clear. */
+DelayLineBuffer AllocateZeroedLine(int samples);
+
+/** True for +0.0 only: the value a silent line holds and passes on unchanged. */
+inline bool IsPositiveZero(double x)
+{
+  return __builtin_bit_cast(unsigned long long, x) == 0ull;
+}
 
 class Delay
 {
@@ -37,7 +57,8 @@ public:
   Delay(const Delay&) = delete;
   Delay& operator=(const Delay&) = delete;
 
-  // Reallocates a zeroed 5 s line; both positions back to 0.
+  // A zeroed 5 s line (reallocated only when its length changes); both
+  // positions back to 0.
   void SetSampleRate(double sampleRate);
   // Delay time in ms; limited to the line (non-finite becomes 0).
   void SetDelay(double ms);
@@ -48,7 +69,28 @@ public:
     mDry = dry;
   }
 
-  void Process(const double* in, double* out);
+  void Process(const double* in, double* out)
+  {
+    const double x = *in;
+    if (mZeroRun >= mBufferSize && IsPositiveZero(x))
+    {
+      // Every cell and the input are +0: the line reads +0 and writes +0 back.
+      *out = 0. * mWet + x * mDry;
+      if (++mReadIndex >= mBufferSize)
+        mReadIndex = 0;
+      if (++mWriteIndex >= mBufferSize)
+        mWriteIndex = 0;
+      return;
+    }
+    ProcessLine(x, out);
+  }
+
+  /** The line holds only +0, so a +0 input leaves it unchanged. */
+  bool IsSilent() const { return mZeroRun >= mBufferSize; }
+  /** Output for a +0 input while the line is silent. */
+  double SilentOutput() const { return 0. * mWet + 0. * mDry; }
+  /** Advances a silent line by n samples of +0 input, as n Process calls would. */
+  void SkipSilent(int n);
 
   double GetDelaySamples() const { return mDelaySamples; }
   int GetBufferSize() const { return mBufferSize; }
@@ -61,10 +103,13 @@ private:
   double mFeedback = 0.;
   double mWet = 0.;
   double mDry = 1.;
-  std::unique_ptr<double[]> mBuffer;
+  void ProcessLine(double x, double* out);
+
+  int mBufferSize = 220500;
+  DelayLineBuffer mBuffer;
   int mReadIndex = 0;
   int mWriteIndex = 0;
-  int mBufferSize = 220500;
+  int mZeroRun = 0; // writes of +0 in a row, up to the line length
 };
 
 // Converts a delay time in ms at a rate into samples limited to [0, maxSamples].

@@ -6,8 +6,9 @@
 #include "Delay.h"
 
 DelayPingPong::DelayPingPong()
-  : mBufferLeft(new double[220500]())
-  , mBufferRight(new double[220500]())
+  : mBufferLeft(AllocateZeroedLine(mBufferSize))
+  , mBufferRight(AllocateZeroedLine(mBufferSize))
+  , mZeroRun(mBufferSize)
 {
 }
 
@@ -17,9 +18,21 @@ void DelayPingPong::SetSampleRate(double sampleRate)
     sampleRate = 0.;
   mSampleRate = sampleRate;
   mSamplesPerMs = sampleRate / 1000.;
-  mBufferSize = std::max(1, static_cast<int>(std::min(sampleRate * 5., 1e9)));
-  mBufferLeft.reset(new double[static_cast<size_t>(mBufferSize)]());
-  mBufferRight.reset(new double[static_cast<size_t>(mBufferSize)]());
+  const int size = std::max(1, static_cast<int>(std::min(sampleRate * 5., 1e9)));
+  if (size != mBufferSize)
+  {
+    mBufferLeft.reset();
+    mBufferRight.reset();
+    mBufferLeft = AllocateZeroedLine(size);
+    mBufferRight = AllocateZeroedLine(size);
+    mBufferSize = size;
+  }
+  else if (!IsSilent())
+  {
+    std::fill(mBufferLeft.get(), mBufferLeft.get() + mBufferSize, 0.);
+    std::fill(mBufferRight.get(), mBufferRight.get() + mBufferSize, 0.);
+  }
+  mZeroRun = mBufferSize;
   mReadLeft = mReadRight = mWriteLeft = mWriteRight = 0;
 }
 
@@ -36,10 +49,8 @@ void DelayPingPong::SetDelay(double ms)
     mReadRight += mBufferSize;
 }
 
-void DelayPingPong::Process(const double* inL, const double* inR, double* outL, double* outR)
+void DelayPingPong::ProcessLines(double xL, double xR, double* outL, double* outR)
 {
-  const double xL = *inL;
-  const double xR = *inR;
   const int last = mBufferSize - 1;
 
   double l0 = mBufferLeft[mReadLeft];
@@ -62,8 +73,11 @@ void DelayPingPong::Process(const double* inL, const double* inR, double* outL, 
 
   const double wL = mFeedback * lineR + xR;
   const double wR = mFeedback * lineL + xL;
-  mBufferLeft[mWriteLeft] = std::isfinite(wL) ? wL : 0.;
-  mBufferRight[mWriteRight] = std::isfinite(wR) ? wR : 0.;
+  const double storedL = std::isfinite(wL) ? wL : 0.;
+  const double storedR = std::isfinite(wR) ? wR : 0.;
+  mBufferLeft[mWriteLeft] = storedL;
+  mBufferRight[mWriteRight] = storedR;
+  mZeroRun = IsPositiveZero(storedL) && IsPositiveZero(storedR) ? std::min(mZeroRun + 1, mBufferSize) : 0;
 
   *outL = lineR * mWet + xL * mDry;
   *outR = lineL * mWet + xR * mDry;

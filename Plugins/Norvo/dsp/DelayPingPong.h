@@ -3,9 +3,10 @@
 // Stereo ping-pong delay: two lines with crossed feedback and crossed outputs;
 // the right line runs at twice the delay of the left. With the same signal on
 // both inputs the first echo comes on the right after t, the next on the left
-// after 2t, and so on. Lines hold 5 s (at least one sample).
+// after 2t, and so on. Lines hold 5 s (at least one sample). Silent lines
+// with a zero input skip their work, as the mono line does.
 
-#include <memory>
+#include "Delay.h"
 
 class DelayPingPong
 {
@@ -14,7 +15,7 @@ public:
   DelayPingPong(const DelayPingPong&) = delete;
   DelayPingPong& operator=(const DelayPingPong&) = delete;
 
-  // Reallocates both zeroed lines; all positions back to 0.
+  // Zeroed lines (reallocated only when their length changes); all positions back to 0.
   void SetSampleRate(double sampleRate);
   // Left delay = ms, right = 2 x ms, each limited to the line.
   void SetDelay(double ms);
@@ -25,7 +26,38 @@ public:
     mDry = dry;
   }
 
-  void Process(const double* inL, const double* inR, double* outL, double* outR);
+  void Process(const double* inL, const double* inR, double* outL, double* outR)
+  {
+    const double xL = *inL;
+    const double xR = *inR;
+    if (mZeroRun >= mBufferSize && IsPositiveZero(xL) && IsPositiveZero(xR))
+    {
+      // Both lines and inputs are +0: the lines read +0 and write +0 back.
+      *outL = 0. * mWet + xL * mDry;
+      *outR = 0. * mWet + xR * mDry;
+      SkipSilent(1);
+      return;
+    }
+    ProcessLines(xL, xR, outL, outR);
+  }
+
+  /** Both lines hold only +0, so +0 inputs leave them unchanged. */
+  bool IsSilent() const { return mZeroRun >= mBufferSize; }
+  /** Output of either side for +0 inputs while the lines are silent. */
+  double SilentOutput() const { return 0. * mWet + 0. * mDry; }
+  /** Advances silent lines by n samples of +0 input, as n Process calls would. */
+  void SkipSilent(int n)
+  {
+    if (n <= 0)
+      return;
+    const int step = n % mBufferSize;
+    for (int* index : {&mReadLeft, &mReadRight, &mWriteLeft, &mWriteRight})
+    {
+      *index += step;
+      if (*index >= mBufferSize)
+        *index -= mBufferSize;
+    }
+  }
 
   double GetDelayLeft() const { return mDelayLeft; }
   double GetDelayRight() const { return mDelayRight; }
@@ -39,11 +71,14 @@ private:
   double mFeedback = 0.;
   double mWet = 0.;
   double mDry = 1.;
-  std::unique_ptr<double[]> mBufferLeft;
-  std::unique_ptr<double[]> mBufferRight;
+  void ProcessLines(double xL, double xR, double* outL, double* outR);
+
+  int mBufferSize = 220500;
+  DelayLineBuffer mBufferLeft;
+  DelayLineBuffer mBufferRight;
   int mReadLeft = 0;
   int mReadRight = 0;
   int mWriteLeft = 0;
   int mWriteRight = 0;
-  int mBufferSize = 220500;
+  int mZeroRun = 0; // samples in a row that wrote +0 to both lines, up to the length
 };

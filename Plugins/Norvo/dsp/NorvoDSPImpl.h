@@ -433,7 +433,8 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
   mParamSmoother.ProcessBlock(mParamsToSmooth, channels, nFrames);
 
   double* voiceOut[2] = {left, right};
-  mSynth.ProcessBlockSection(channels, voiceOut, kNumSmoothedParams, 2, nFrames, start, lastSection);
+  const bool voicesRendered =
+    mSynth.ProcessBlockSection(channels, voiceOut, kNumSmoothedParams, 2, nFrames, start, lastSection);
 
   GlobalParams& gp = *mGlobalParams;
   const double* gain = channels[kSmoothGain];
@@ -444,6 +445,33 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
   const double width = mDelayWidth, monoMix = mDelayMonoMix;
   const bool reverbOn = gp.mReverbOn;
   const bool dacOn = gp.mVintageDAC;
+
+  // No voice wrote into the section (it is all +0), and the chain after the
+  // voices holds no state that a +0 input would change: the output is the
+  // lines' silent output times the gain, exactly as the loop below gives it.
+  if (!voicesRendered && !chorus1 && !chorus2 && !reverbOn && !dacOn && mDelay.IsSilent() &&
+      mDelayPingPong.IsSilent())
+  {
+    double x = 0.;
+    if (distActive)
+      x = dist.Process(x);
+    if (IsPositiveZero(x))
+    {
+      const double mono = mDelay.SilentOutput();
+      const double ping = mDelayPingPong.SilentOutput();
+      const double L = ping * width + mono * monoMix;
+      const double R = ping * width + mono * monoMix;
+      for (int i = 0; i < nFrames; ++i)
+      {
+        const double g = gain[i];
+        left[i] = L * g;
+        right[i] = R * g;
+      }
+      mDelay.SkipSilent(nFrames);
+      mDelayPingPong.SkipSilent(nFrames);
+      return;
+    }
+  }
 
   for (int i = 0; i < nFrames; ++i)
   {

@@ -6,7 +6,9 @@
 // sample rate. Results below the smallest normal value are flushed to 0 so the
 // decay towards a zero target never runs in denormals.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace iplug
@@ -36,6 +38,15 @@ public:
       // A non-finite target would poison the state for good: hold instead.
       const T x = std::isfinite(inputs[c]) ? inputs[c] : y;
       T* out = outputs[c] + channelOffset;
+      // A settled channel maps its state onto itself: every sample is that state.
+      T next = x * a + y * b;
+      if (std::fabs(next) < std::numeric_limits<T>::min())
+        next = T(0);
+      if (std::memcmp(&next, &y, sizeof(T)) == 0)
+      {
+        std::fill(out, out + std::max(nFrames, 0), y);
+        continue;
+      }
       for (int s = 0; s < nFrames; ++s)
       {
         y = x * a + y * b;
