@@ -31,6 +31,16 @@ void CopyUTF16Field(char16* dst, const char* src, int capacity)
   CopyToUTF16(dst, src, capacity);
 }
 
+// The fields every form of the class information shares; the rest stays zero.
+template <class Info>
+void FillClassBasics(const ModuleDescription& desc, Info* info)
+{
+  std::memset(info, 0, sizeof(*info));
+  desc.classId.CopyTo(info->cid);
+  info->cardinality = desc.cardinality;
+  CopyToField(info->category, kVstAudioEffectClass, PClassInfo::kCategorySize);
+}
+
 } // namespace
 
 CPluginFactory::CPluginFactory(const ModuleDescription& desc, CreateFunc create)
@@ -126,10 +136,7 @@ tresult CPluginFactory::getClassInfo(int32 index, PClassInfo* info)
 {
   if (index != 0 || !info)
     return kInvalidArgument;
-  std::memset(info, 0, sizeof(*info));
-  mDesc.classId.CopyTo(info->cid);
-  info->cardinality = mDesc.cardinality;
-  CopyToField(info->category, kVstAudioEffectClass, PClassInfo::kCategorySize);
+  FillClassBasics(mDesc, info);
   CopyToField(info->name, mDesc.className, PClassInfo::kNameSize);
   return kResultOk;
 }
@@ -138,10 +145,7 @@ tresult CPluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
 {
   if (index != 0 || !info)
     return kInvalidArgument;
-  std::memset(info, 0, sizeof(*info));
-  mDesc.classId.CopyTo(info->cid);
-  info->cardinality = mDesc.cardinality;
-  CopyToField(info->category, kVstAudioEffectClass, PClassInfo::kCategorySize);
+  FillClassBasics(mDesc, info);
   CopyToField(info->name, mDesc.className, PClassInfo::kNameSize);
   info->classFlags = mDesc.classFlags;
   CopyToField(info->subCategories, mDesc.subCategories, PClassInfo2::kSubCategoriesSize);
@@ -155,10 +159,7 @@ tresult CPluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info)
 {
   if (index != 0 || !info)
     return kInvalidArgument;
-  std::memset(info, 0, sizeof(*info));
-  mDesc.classId.CopyTo(info->cid);
-  info->cardinality = mDesc.cardinality;
-  CopyToField(info->category, kVstAudioEffectClass, PClassInfo::kCategorySize);
+  FillClassBasics(mDesc, info);
   CopyUTF16Field(info->name, mDesc.className, PClassInfo::kNameSize);
   info->classFlags = mDesc.classFlags;
   CopyToField(info->subCategories, mDesc.subCategories, PClassInfo2::kSubCategoriesSize);
