@@ -441,6 +441,21 @@ TEST_F(EditorView, AHostWindowDestroyedBeforeRemovalEndsNothing)
   XDestroyWindow(mDisplay, parent);
 }
 
+TEST_F(EditorView, KeysOverTheEditorStillReachTheHostsWindow)
+{
+  Attach();
+  XSelectInput(mDisplay, mParent, KeyPressMask);
+  XSync(mDisplay, False);
+  MoveTo(200, 150); // the pointer gives the focus under Xvfb's default focus
+  const KeyCode space = XKeysymToKeycode(mDisplay, XStringToKeysym("space"));
+  XTestFakeKeyEvent(mDisplay, space, True, CurrentTime);
+  XTestFakeKeyEvent(mDisplay, space, False, CurrentTime);
+  XSync(mDisplay, False);
+  mFrame.mLoop.RunFor(50);
+  XEvent e;
+  EXPECT_TRUE(XCheckTypedWindowEvent(mDisplay, mParent, KeyPress, &e)) << "the editor took the host's key";
+}
+
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
 {
   Attach();

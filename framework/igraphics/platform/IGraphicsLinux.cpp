@@ -131,8 +131,9 @@ bool IGraphicsLinux::OpenWindow(unsigned long parent, const char* displayName)
 
   const int w = DeviceWidth(), h = DeviceHeight();
   XSetWindowAttributes attrs{};
+  // No key events: they go on to the host's window (the host forwards what the editor needs).
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                     LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                     LeaveWindowMask | StructureNotifyMask;
   attrs.background_pixel = 0;
   attrs.border_pixel = 0;
   attrs.colormap = colormap;
