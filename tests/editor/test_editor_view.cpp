@@ -456,6 +456,37 @@ TEST_F(EditorView, KeysOverTheEditorStillReachTheHostsWindow)
   EXPECT_TRUE(XCheckTypedWindowEvent(mDisplay, mParent, KeyPress, &e)) << "the editor took the host's key";
 }
 
+TEST_F(EditorView, TheWheelTurnsAKnobAndTheRightButtonOpensAValueMenu)
+{
+  Attach();
+  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
+  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+  MoveTo(kx, ky);
+  auto wheel = [&](unsigned button, int times) {
+    for (int i = 0; i < times; ++i)
+    {
+      XTestFakeButtonEvent(mDisplay, button, True, CurrentTime);
+      XTestFakeButtonEvent(mDisplay, button, False, CurrentTime);
+    }
+    XSync(mDisplay, False);
+    mFrame.mLoop.RunFor(60);
+  };
+  const IParam& level = *mPlug->GetParam(EditorTestPlug::kLevel);
+  wheel(4, 3); // up
+  EXPECT_NEAR(level.GetNormalized(), 0.53, 1e-9);
+  wheel(5, 1); // down
+  EXPECT_NEAR(level.GetNormalized(), 0.52, 1e-9);
+  EXPECT_EQ(Graphics()->GetCapturedControl(), nullptr) << "a wheel is not a press";
+
+  MoveTo(int(EditorTestPlug::kCaption[0]) + 20, int(EditorTestPlug::kCaption[1]) + 10);
+  XTestFakeButtonEvent(mDisplay, 3, True, CurrentTime);
+  XTestFakeButtonEvent(mDisplay, 3, False, CurrentTime);
+  XSync(mDisplay, False);
+  mFrame.mLoop.RunFor(60);
+  ASSERT_NE(Graphics()->GetMenuWindow(), nullptr);
+  EXPECT_EQ(Graphics()->GetMenuWindow()->GetLevelRect(0).T, EditorTestPlug::kCaption[3]) << "below the caption";
+}
+
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
 {
   Attach();
