@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -321,6 +322,29 @@ TEST(HostModuleLoad, RefusesWhatIsNoBundle)
   EXPECT_NE(error.find("entry points"), std::string::npos) << error;
   EXPECT_EQ(m.Factory(), nullptr);
   EXPECT_EQ(HostModule::BinaryInBundle("/a/b/Name.vst3/"), "/a/b/Name.vst3/Contents/x86_64-linux/Name.so");
+}
+
+TEST(MemoryStream, SeeksAndWritesOnlyWithinWhatItCanHold)
+{
+  MemoryStream s;
+  int32 n = 0;
+  char data[4] = {1, 2, 3, 4};
+  ASSERT_EQ(s.write(data, 4, &n), kResultOk);
+  int64 pos = -1;
+  EXPECT_NE(s.seek(std::numeric_limits<int64>::max(), kIBSeekCur, &pos), kResultOk);
+  EXPECT_NE(s.seek(std::numeric_limits<int64>::min(), kIBSeekEnd, &pos), kResultOk);
+  EXPECT_NE(s.seek(-5, kIBSeekEnd, &pos), kResultOk);
+  ASSERT_EQ(s.tell(&pos), kResultOk);
+  EXPECT_EQ(pos, 4);
+  // The furthest position it takes; a write there would exceed the limit.
+  ASSERT_EQ(s.seek(int64(MemoryStream::kMaxSize), kIBSeekSet, &pos), kResultOk);
+  EXPECT_EQ(s.write(data, 4, &n), kOutOfMemory);
+  EXPECT_EQ(s.Data().size(), 4u);
+  ASSERT_EQ(s.seek(0, kIBSeekSet, &pos), kResultOk);
+  char back[8] = {};
+  ASSERT_EQ(s.read(back, 8, &n), kResultOk);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(std::memcmp(back, data, 4), 0);
 }
 
 TEST(MidiFileRead, FollowsTheTempoMapAndRunningStatusAndRefusesBrokenFiles)

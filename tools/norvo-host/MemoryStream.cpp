@@ -25,7 +25,12 @@ tresult MemoryStream::write(void* buffer, int32 numBytes, int32* numBytesWritten
   if (numBytes < 0 || (!buffer && numBytes > 0))
     return kInvalidArgument;
   if (mPos + size_t(numBytes) > mData.size())
+  {
+    // A position far past the end (from a seek) must not take the host down.
+    if (mPos + size_t(numBytes) > kMaxSize)
+      return kOutOfMemory;
     mData.resize(mPos + size_t(numBytes));
+  }
   if (numBytes)
     std::memcpy(mData.data() + mPos, buffer, size_t(numBytes));
   mPos += size_t(numBytes);
@@ -43,7 +48,7 @@ tresult MemoryStream::seek(int64 pos, int32 mode, int64* result)
     base = int64(mData.size());
   else if (mode != kIBSeekSet)
     return kInvalidArgument;
-  if (base + pos < 0)
+  if (pos < -base || pos > int64(kMaxSize) - base)
     return kInvalidArgument;
   mPos = size_t(base + pos);
   if (result)

@@ -7,9 +7,12 @@
 
 namespace norvohost {
 
-// A growable in-memory IBStream with one position for reading and writing.
+// A growable in-memory IBStream with one position for reading and writing, of at most
+// kMaxSize bytes; seeks and writes beyond that fail.
 class MemoryStream final : public HostObject<vst3::IBStream> {
 public:
+  static constexpr size_t kMaxSize = size_t(1) << 31;
+
   MemoryStream() = default;
   explicit MemoryStream(std::vector<uint8_t> bytes) : mData(std::move(bytes)) {}
 
