@@ -155,6 +155,10 @@ protected:
 TEST_F(EditorView, AnswersTheHostBeforeAttaching)
 {
   EXPECT_EQ(mPlug->createView("other"), nullptr);
+  auto layout = mPlug->mLayoutFunc;
+  mPlug->mLayoutFunc = nullptr;
+  EXPECT_EQ(mPlug->createView(ViewType::kEditor), nullptr) << "no layout, no editor";
+  mPlug->mLayoutFunc = layout;
   EXPECT_EQ(mView->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
   EXPECT_EQ(mView->isPlatformTypeSupported("HWND"), kResultFalse);
   EXPECT_EQ(mView->isPlatformTypeSupported(nullptr), kResultFalse);
@@ -485,6 +489,21 @@ TEST_F(EditorView, TheWheelTurnsAKnobAndTheRightButtonOpensAValueMenu)
   mFrame.mLoop.RunFor(60);
   ASSERT_NE(Graphics()->GetMenuWindow(), nullptr);
   EXPECT_EQ(Graphics()->GetMenuWindow()->GetLevelRect(0).T, EditorTestPlug::kCaption[3]) << "below the caption";
+}
+
+TEST_F(EditorView, ADragKeepsTheKnobWhenThePointerLeavesTheWindow)
+{
+  Attach();
+  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
+  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+  MoveTo(kx, ky);
+  Click(true);
+  for (int y = ky + 40; y <= 420; y += 40)
+    MoveTo(kx, y); // the window ends at 300
+  EXPECT_NE(Graphics()->GetCapturedControl(), nullptr);
+  Click(false);
+  EXPECT_EQ(Graphics()->GetCapturedControl(), nullptr);
+  EXPECT_LT(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), 0.2);
 }
 
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
