@@ -255,6 +255,9 @@ TEST(HostTool, RendersNotesAndMidiFilesIntoAWavFile)
   EXPECT_EQ(marks, 4); // two notes on, two off
 
   EXPECT_NE(RunTool(std::string("render ") + NORVO_PROBE_BUNDLE + " --out " + wav + " --note 999:0:1", &out), 0);
+  // Lengths no WAV file holds are refused, not rendered as nothing.
+  for (const char* args : {" --note 60:0:inf", " --note 60:1e300:1", " --length 1e300", " --length nan"})
+    EXPECT_EQ(RunTool(std::string("render ") + NORVO_PROBE_BUNDLE + " --out " + wav + args, &out), 2) << args;
   std::filesystem::remove_all(dir);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -190,7 +191,8 @@ bool ParseNote(const char* text, Note& n)
 {
   n = {60, 0.0, 1.0, 100, 0};
   const int got = std::sscanf(text, "%d:%lf:%lf:%d:%d", &n.pitch, &n.start, &n.duration, &n.velocity, &n.channel);
-  return got >= 3 && n.pitch >= 0 && n.pitch < 128 && n.start >= 0 && n.duration >= 0 && n.velocity >= 0 &&
+  return got >= 3 && n.pitch >= 0 && n.pitch < 128 && n.start >= 0 && n.duration >= 0 && std::isfinite(n.start) &&
+         std::isfinite(n.duration) && n.velocity >= 0 &&
          n.velocity < 128 && n.channel >= 0 && n.channel < 16;
 }
 
@@ -280,6 +282,13 @@ int Render(HostModule& module, int argc, char** argv)
   std::stable_sort(midi.begin(), midi.end(), [](const TimedMidi& a, const TimedMidi& b) { return a.seconds < b.seconds; });
   if (length < 0)
     length = (midi.empty() ? 0.0 : midi.back().seconds) + 1.0;
+  // The WAV file's 32-bit sizes hold this many stereo float frames.
+  constexpr double kMaxFrames = double(UINT32_MAX / 8 - 64);
+  if (!(length * rate <= kMaxFrames))
+  {
+    std::fprintf(stderr, "norvo-host: the render is longer than a WAV file holds\n");
+    return 2;
+  }
 
   HostPlugin plug;
   if (!plug.Create(module, error) || (!statePath.empty() && !RestoreFile(plug, statePath, error)) ||
