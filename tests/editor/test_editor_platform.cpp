@@ -2,6 +2,7 @@
 // starting programs without a shell, the document opener, and where menus go on the screen.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,6 +291,25 @@ TEST_F(FakeTools, OpenDocumentStartsTheOpenerOnlyForRegularFilesAndLeavesNoZombi
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], (Args{"xdg-open", "./-dash.pdf"}));
   EXPECT_EQ(runs[1], (Args{"xdg-open", manual.string()}));
+}
+
+TEST_F(FakeTools, AHostThatReapsEveryChildStillGetsTheAnswer)
+{
+  Install("zenity");
+  struct sigaction reaper{}, previous{};
+  reaper.sa_handler = [](int) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+  };
+  sigemptyset(&reaper.sa_mask);
+  reaper.sa_flags = SA_RESTART;
+  sigaction(SIGCHLD, &reaper, &previous);
+  setenv("FAKE_TOOL_OUT", "/reaped/answer.syx\n", 1);
+  const std::string chosen = RunReal({EFileAction::Open, "syx", "/reaped", ""});
+  unsetenv("FAKE_TOOL_OUT");
+  const std::string cancelled = RunReal({EFileAction::Open, "syx", "/reaped", ""});
+  sigaction(SIGCHLD, &previous, nullptr);
+  EXPECT_EQ(chosen, "/reaped/answer.syx");
+  EXPECT_EQ(cancelled, "");
 }
 
 TEST_F(FakeTools, OpenDocumentWithoutAnOpenerFails)

@@ -117,6 +117,8 @@ int RunProgram(const std::vector<std::string>& argv, std::string& out, const std
   {
     const pid_t r = waitpid(pid, &status, whileWaiting ? WNOHANG : 0);
     if (r == pid) break;
+    // A host that reaps every child itself leaves no status: what the program printed is its answer.
+    if (r < 0 && errno == ECHILD) return out.empty() ? 1 : 0;
     if (r < 0 && errno != EINTR) return kProgramNotStarted;
     if (r == 0)
     {
