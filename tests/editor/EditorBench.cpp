@@ -116,12 +116,13 @@ int main(int argc, char** argv)
     std::printf("Xvfb is not installed: nothing measured\n");
     return 0;
   }
-  const pid_t xvfb = editortest::StartXvfb();
+  void* held = nullptr;
+  const pid_t xvfb = editortest::StartHeldXvfb(held);
   if (xvfb <= 0)
     return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  editortest::StopXvfb(xvfb);
+  editortest::StopXvfb(xvfb, held);
   return 0;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A private Xvfb server for tests: it picks a free display number itself (-displayfd) and is
-// stopped when the test program ends. Tests that need it exit with 77 (skipped) when Xvfb is
-// not installed.
+// stopped when the test program ends. The program holds a connection to it, and the server
+// ends itself when that closes (-terminate), so that a crashed test leaves no server behind.
+// Tests that need it exit with 77 (skipped) when Xvfb is not installed.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,10 @@ namespace editortest {
 
 constexpr int kScreenW = 900, kScreenH = 700;
 constexpr int kSkipped = 77;
+
+/** A connection that keeps the server alive (XvfbDisplay.cpp, apart from Xlib's macros). */
+void* HoldDisplay();
+void ReleaseDisplay(void* display);
 
 inline bool OnPath(const char* name)
 {
@@ -46,7 +51,7 @@ inline pid_t StartXvfb()
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-terminate"};
   std::vector<char*> argv;
   for (auto& a : args)
     argv.push_back(a.data());
@@ -76,8 +81,17 @@ inline pid_t StartXvfb()
   return pid;
 }
 
-inline void StopXvfb(pid_t pid)
+/** Started with a held connection, or pid -1 and no connection. */
+inline pid_t StartHeldXvfb(void*& held)
 {
+  const pid_t pid = StartXvfb();
+  held = pid > 0 ? HoldDisplay() : nullptr;
+  return pid;
+}
+
+inline void StopXvfb(pid_t pid, void* held = nullptr)
+{
+  ReleaseDisplay(held);
   if (pid <= 0)
     return;
   kill(pid, SIGTERM);
@@ -89,17 +103,20 @@ class XvfbEnvironment : public ::testing::Environment {
 public:
   void SetUp() override
   {
-    mPid = StartXvfb();
+    mPid = StartHeldXvfb(mHeld);
     ASSERT_GT(mPid, 0) << "Xvfb did not start";
+    ASSERT_NE(mHeld, nullptr);
   }
   void TearDown() override
   {
-    StopXvfb(mPid);
+    StopXvfb(mPid, mHeld);
     mPid = -1;
+    mHeld = nullptr;
   }
 
 private:
   pid_t mPid = -1;
+  void* mHeld = nullptr;
 };
 
 // main() of a test program that needs a display.
