@@ -171,6 +171,38 @@ TEST(VoiceFilter, BrokenInputIsFlushedAtTheNextChunk)
   EXPECT_EQ(f.mFormantFilter.mVowel, 4);
 }
 
+TEST(VoiceFilter, BlocksMatchSampleBySampleForEveryType)
+{
+  // Every type (each ladder tap, both state-variable outputs, the formants),
+  // with coefficient changes between blocks of varying length.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> signal(-1.5f, 1.5f);
+  for (int type = 0; type <= 10; ++type)
+  {
+    VoiceFilter single = MakeFilter(type, 48000.0, 70.0);
+    VoiceFilter blocked = MakeFilter(type, 48000.0, 70.0);
+    std::vector<float> in(32), out(32);
+    for (int block = 0; block < 40; ++block)
+    {
+      const float cutoffMod = 0.05f * static_cast<float>(block % 7) - 0.1f;
+      const float resonanceMod = 0.1f * static_cast<float>(block % 3);
+      single.UpdateCoefficients(type, 1500.0, cutoffMod, resonanceMod);
+      blocked.UpdateCoefficients(type, 1500.0, cutoffMod, resonanceMod);
+      const int n = 1 + (block * 5) % 32;
+      for (int i = 0; i < n; ++i)
+        in[static_cast<size_t>(i)] = signal(rng);
+      blocked.ProcessBlock(
+        n, [&](int i) { return in[static_cast<size_t>(i)]; },
+        [&](int i, float y) { out[static_cast<size_t>(i)] = y; });
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(out[static_cast<size_t>(i)], single.Process(in[static_cast<size_t>(i)]))
+          << "type " << type << " block " << block << " sample " << i;
+      ASSERT_EQ(blocked.s1, single.s1);
+      ASSERT_EQ(blocked.s4, single.s4);
+    }
+  }
+}
+
 TEST(FormantFilter, EachBandHasUnityGainAtItsCentre)
 {
   for (int vowel = 0; vowel < 5; ++vowel)

@@ -388,6 +388,47 @@ TEST_F(MultistageEnvelopeTest, SkippingMatchesStepping)
   }
 }
 
+TEST_F(MultistageEnvelopeTest, BlocksMatchSteppingSampleBySample)
+{
+  // Blocks of every length up to 33 against single steps, through curved and
+  // flat stages, sustain, loops, release and the end: every value and the
+  // state after each block agree bit for bit.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> level(0.f, 1.f);
+  std::uniform_int_distribution<int> length(1, 120);
+  for (int trial = 0; trial < 200; ++trial)
+  {
+    std::vector<Stage> stages;
+    const int count = 1 + trial % 5;
+    for (int i = 0; i < count; ++i)
+    {
+      const float a = level(rng);
+      stages.push_back({a, i % 3 == 2 ? a : level(rng), length(rng)});
+    }
+    const EnvelopeParameter e =
+      MakeEnvelope(stages, trial % 2 == 0, std::min(count - 1, 1 + trial % 3), trial % 4 == 0);
+    Env stepped, blocked;
+    stepped.Start(&e, 0.7f);
+    blocked.Start(&e, 0.7f);
+    float out[64];
+    for (int block = 0; block < 60; ++block)
+    {
+      if (block == 20 + trial % 17)
+      {
+        stepped.Release();
+        blocked.Release();
+      }
+      const int n = 1 + (block * 7 + trial) % 33;
+      blocked.ProcessBlock(out, n);
+      for (int i = 0; i < n; ++i)
+        ASSERT_EQ(out[i], stepped.FastProcess()) << "trial " << trial << " block " << block << " sample " << i;
+      ASSERT_EQ(blocked.GetState(), stepped.GetState());
+      ASSERT_EQ(blocked.mStage, stepped.mStage);
+      ASSERT_EQ(blocked.mLevel, stepped.mLevel);
+    }
+  }
+}
+
 TEST_F(MultistageEnvelopeTest, CurveTablesAreMonotonic)
 {
   // Skipping relies on it.

@@ -153,6 +153,52 @@ public:
     return 0;
   }
 
+  /** Writes n samples into out, exactly as n FastProcess calls would. A
+   *  stretch that stays inside one stage runs without the per-sample mode
+   *  dispatch. */
+  void ProcessBlock(T* out, int n)
+  {
+    if (n <= 0)
+      return;
+    if (mMode == kModeCurve)
+    {
+      const int callsToLengthEnd = std::max(0, mLength - mPosition) + 1;
+      const int last = mPosition + n - 1;
+      if (n < callsToLengthEnd && !Reached(LevelAt(last)))
+      {
+        // The curve is monotonic, so no call of the stretch reaches the end level.
+        const int first = mPosition;
+        for (int i = 0; i < n; ++i)
+          out[i] = LevelAt(first + i) * mGain;
+        mLevel = LevelAt(last);
+        mPosition += n;
+        return;
+      }
+    }
+    else if (mMode == kModeFlat)
+    {
+      if (n < mLength - mFlatCounter)
+      {
+        mLevel = mEnd;
+        mFlatCounter += n;
+        const T v = mLevel * mGain;
+        for (int i = 0; i < n; ++i)
+          out[i] = v;
+        return;
+      }
+    }
+    else
+    {
+      mLevel = mMode == kModeSustain ? mEnd : 0;
+      const T v = mMode == kModeSustain ? mLevel * mGain : T(0);
+      for (int i = 0; i < n; ++i)
+        out[i] = v;
+      return;
+    }
+    for (int i = 0; i < n; ++i)
+      out[i] = FastProcess();
+  }
+
   /** Advances n samples exactly as n FastProcess calls would, without
    *  computing the levels in between: for owners that use one value per
    *  chunk but must keep the timing of every sample. */

@@ -191,43 +191,71 @@ public:
     const float gA = routing.mGain[0], gB = routing.mGain[1], gC = routing.mGain[2], gD = routing.mGain[3];
     const float voiceGain = static_cast<float>(GetGain());
 
-    const double* levelA = inputs[kSmoothOpALevel] + startIdx;
-    const double* levelB = inputs[kSmoothOpBLevel] + startIdx;
-    const double* levelC = inputs[kSmoothOpCLevel] + startIdx;
-    const double* levelD = inputs[kSmoothOpDLevel] + startIdx;
     double* out0 = outputs[0] + startIdx;
     double* out1 = outputs[1] + startIdx;
 
-    WaveTableOsc& oA = mOps[0];
-    WaveTableOsc& oB = mOps[1];
-    WaveTableOsc& oC = mOps[2];
-    WaveTableOsc& oD = mOps[3];
-    MultistageEnvelope<float>& eA = *mOpEnv[0];
-    MultistageEnvelope<float>& eB = *mOpEnv[1];
-    MultistageEnvelope<float>& eC = *mOpEnv[2];
-    MultistageEnvelope<float>& eD = *mOpEnv[3];
+    // The operator state lives in locals for the chunk, so that the stores
+    // of the loop (which may alias any float) do not force it back to memory.
+    const float* tA = mOps[0].GetTable();
+    const float* tB = mOps[1].GetTable();
+    const float* tC = mOps[2].GetTable();
+    const float* tD = mOps[3].GetTable();
+    float pA = mOps[0].mPhase, pB = mOps[1].mPhase, pC = mOps[2].mPhase, pD = mOps[3].mPhase;
+    const float iA = mOps[0].mPhaseInc, iB = mOps[1].mPhaseInc, iC = mOps[2].mPhaseInc, iD = mOps[3].mPhaseInc;
+    float mA = mOps[0].mModInput, mB = mOps[1].mModInput, mC = mOps[2].mModInput, mD = mOps[3].mModInput;
+    const float offA = phaseOffset[0], offB = phaseOffset[1], offC = phaseOffset[2], offD = phaseOffset[3];
 
-    for (int s = 0; s < nFrames; ++s)
+    for (int done = 0; done < nFrames; done += kChunkSize)
     {
-      const float wA = oA.Process(oA.mModInput + phaseOffset[0]);
-      const float outA = std::clamp(wA * (eA.FastProcess() * static_cast<float>(levelA[s]) + levelMod[0]), -1.f, 1.f);
-      const float wB = oB.Process(oB.mModInput + phaseOffset[1]);
-      const float outB = std::clamp(wB * (eB.FastProcess() * static_cast<float>(levelB[s]) + levelMod[1]), -1.f, 1.f);
-      const float wC = oC.Process(oC.mModInput + phaseOffset[2]);
-      const float outC = std::clamp(wC * (eC.FastProcess() * static_cast<float>(levelC[s]) + levelMod[2]), -1.f, 1.f);
-      const float wD = oD.Process(oD.mModInput + phaseOffset[3]);
-      const float outD = std::clamp(wD * (eD.FastProcess() * static_cast<float>(levelD[s]) + levelMod[3]), -1.f, 1.f);
+      const int n = std::min(kChunkSize, nFrames - done);
+      // Per operator: envelope x smoothed level + level modulation.
+      float amp[kNumOperators][kChunkSize];
+      for (int k = 0; k < kNumOperators; ++k)
+      {
+        float* a = amp[k];
+        mOpEnv[k]->ProcessBlock(a, n);
+        const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
+        const float mod = levelMod[k];
+        for (int s = 0; s < n; ++s)
+          a[s] = a[s] * static_cast<float>(level[s]) + mod;
+      }
+      const float* aA = amp[0];
+      const float* aB = amp[1];
+      const float* aC = amp[2];
+      const float* aD = amp[3];
 
-      oA.mModInput = rBA * outB + rCA * outC + rDA * outD;
-      oB.mModInput = rCB * outC + rDB * outD;
-      oC.mModInput = rDC * outD;
-      oD.mModInput = rDD * outD;
+      double* o0 = out0 + done;
+      double* o1 = out1 + done;
+      mFilter.ProcessBlock(
+        n,
+        [&](int s) {
+          const float outA = std::clamp(WaveTableOsc::Step(tA, pA, iA, mA + offA) * aA[s], -1.f, 1.f);
+          const float outB = std::clamp(WaveTableOsc::Step(tB, pB, iB, mB + offB) * aB[s], -1.f, 1.f);
+          const float outC = std::clamp(WaveTableOsc::Step(tC, pC, iC, mC + offC) * aC[s], -1.f, 1.f);
+          const float outD = std::clamp(WaveTableOsc::Step(tD, pD, iD, mD + offD) * aD[s], -1.f, 1.f);
 
-      const float mix = voiceGain * (((outA * gA + outB * gB) + outC * gC) + outD * gD);
-      const double y = mFilter.Process(mix);
-      out0[s] += y;
-      out1[s] += y;
+          mA = rBA * outB + rCA * outC + rDA * outD;
+          mB = rCB * outC + rDB * outD;
+          mC = rDC * outD;
+          mD = rDD * outD;
+
+          return voiceGain * (((outA * gA + outB * gB) + outC * gC) + outD * gD);
+        },
+        [&](int s, float filtered) {
+          const double y = filtered;
+          o0[s] += y;
+          o1[s] += y;
+        });
     }
+
+    mOps[0].mPhase = pA;
+    mOps[1].mPhase = pB;
+    mOps[2].mPhase = pC;
+    mOps[3].mPhase = pD;
+    mOps[0].mModInput = mA;
+    mOps[1].mModInput = mB;
+    mOps[2].mModInput = mC;
+    mOps[3].mModInput = mD;
 
     // The sources advance with every further sample of the chunk; their values
     // are read at the next chunk's start, so they step apart from the operators.

@@ -55,6 +55,46 @@ public:
     }
   }
 
+  /** n samples, exactly as n Process calls would give them: input s comes
+   *  from source(s), output s goes to sink(s, y). The mode and coefficients
+   *  are read once and the states stay in registers; the caller's per-sample
+   *  work runs in the same loop, so both overlap. */
+  template <typename Source, typename Sink>
+  void ProcessBlock(int n, Source&& source, Sink&& sink)
+  {
+    switch (mMode)
+    {
+    case kModeLadder:
+      switch (mLadderTap)
+      {
+      case 0:
+        LadderBlock<0>(n, source, sink);
+        break;
+      case 1:
+        LadderBlock<1>(n, source, sink);
+        break;
+      case 2:
+        LadderBlock<2>(n, source, sink);
+        break;
+      case 3:
+        LadderBlock<3>(n, source, sink);
+        break;
+      default:
+        LadderBlock<-1>(n, source, sink);
+        break;
+      }
+      break;
+    case kModeStateVariable:
+      for (int i = 0; i < n; ++i)
+        sink(i, ProcessStateVariable(source(i)));
+      break;
+    default:
+      for (int i = 0; i < n; ++i)
+        sink(i, mFormantFilter.Process(source(i)));
+      break;
+    }
+  }
+
   // Coefficients and states, readable by tests.
   float s1 = 0.f, s2 = 0.f, s3 = 0.f, s4 = 0.f;
   float q0 = 0.f;          // resonance from the setter, 0..1
@@ -123,6 +163,48 @@ private:
       break;
     }
     return out * mMakeup;
+  }
+
+  template <int Tap, typename Source, typename Sink>
+  void LadderBlock(int n, Source& source, Sink& sink)
+  {
+    float a1 = s1, a2 = s2, a3 = s3, a4 = s4;
+    const float G_ = G, invOnePlusG = mInvOnePlusG, k_ = k, invNorm = mInvFeedbackNorm;
+    const float satIn = mSatInScale, satOut = mSatOutScale, makeup = mMakeup;
+    const float second = mSecondTapWeight, mix0 = mFilterMix[0];
+    for (int i = 0; i < n; ++i)
+    {
+      const float S = (((G_ * a1 + a2) * G_ + a3) * G_ + a4) * invOnePlusG;
+      const float u = (source(i) - k_ * S) * invNorm;
+      const float d1 = (u - a1) * G_;
+      const float y1 = a1 + d1;
+      a1 = satOut * std::atan(satIn * (y1 + d1));
+      const float d2 = (y1 - a2) * G_;
+      const float y2 = a2 + d2;
+      a2 = y2 + d2;
+      const float d3 = (y2 - a3) * G_;
+      const float y3 = a3 + d3;
+      a3 = y3 + d3;
+      const float d4 = (y3 - a4) * G_;
+      const float y4 = a4 + d4;
+      a4 = y4 + d4;
+      float o;
+      if constexpr (Tap == 0)
+        o = y3 * second + y4 * mix0;
+      else if constexpr (Tap == 1)
+        o = y2 * second + y3 * mix0;
+      else if constexpr (Tap == 2)
+        o = y1 * second + y2 * mix0;
+      else if constexpr (Tap == 3)
+        o = y1;
+      else
+        o = 0.f;
+      sink(i, o * makeup);
+    }
+    s1 = a1;
+    s2 = a2;
+    s3 = a3;
+    s4 = a4;
   }
 
   float ProcessStateVariable(float x)

@@ -141,16 +141,23 @@ public:
   /** Reads the table at the running phase plus `offset` (table samples: FM
    *  input, start phase, phase modulation), interpolating linearly, then
    *  advances the phase. */
-  float Process(float offset)
+  float Process(float offset) { return Step(mTable, mPhase, mPhaseInc, offset); }
+
+  /** Process on state held by the caller (in registers across a chunk):
+   *  reads `table` at phase + offset, then advances phase by step. */
+  static float Step(const float* table, float& phase, float step, float offset)
   {
     constexpr float size = static_cast<float>(WaveTableSet::kTableSize);
-    const float x = WrapPhase(mPhase + offset, size);
+    const float x = WrapPhase(phase + offset, size);
     const int i = static_cast<int>(x);
-    const float a = mTable[i];
-    const float w = a + (mTable[i + 1] - a) * (x - static_cast<float>(i));
-    AdvancePhase(mPhase, mPhaseInc, size);
+    const float a = table[i];
+    const float w = a + (table[i + 1] - a) * (x - static_cast<float>(i));
+    AdvancePhase(phase, step, size);
     return w;
   }
+
+  /** The table chosen by the last Prepare (silence before any). */
+  const float* GetTable() const { return mTable; }
 
   // Process-wide state -------------------------------------------------------
 
