@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -201,6 +203,34 @@ TEST(VoiceFilter, BlocksMatchSampleBySampleForEveryType)
       ASSERT_EQ(blocked.s4, single.s4);
     }
   }
+}
+
+TEST(VoiceFilter, SaturatorAtanIsStdAtanForEveryArgument)
+{
+  // Every 61st float below 0.2 of both signs (the polynomial's range), its
+  // edges, and larger and special values (std::atan itself).
+  auto check = [](float x) {
+    const float expected = std::atan(x);
+    const float got = VoiceFilter::SaturatorAtan(x);
+    return std::memcmp(&expected, &got, sizeof(float)) == 0;
+  };
+  const uint32_t limit = 0x3e4ccccdu; // 0.2f
+  long mismatches = 0;
+  for (uint32_t bits = 0; bits < limit; bits += 61)
+  {
+    for (uint32_t sign : {0u, 0x80000000u})
+    {
+      float x;
+      const uint32_t u = bits | sign;
+      std::memcpy(&x, &u, sizeof(float));
+      mismatches += check(x) ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  for (float x : {0.2f, -0.2f, std::nextafter(0.2f, 0.f), 0x1p-12f, std::nextafter(0x1p-12f, 0.f), 0.5f, -3.f,
+                  1e30f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()})
+    EXPECT_TRUE(check(x)) << x;
+  EXPECT_TRUE(std::isnan(VoiceFilter::SaturatorAtan(std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST(FormantFilter, EachBandHasUnityGainAtItsCentre)

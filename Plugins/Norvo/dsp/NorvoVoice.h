@@ -228,7 +228,7 @@ public:
       double* o1 = out1 + done;
       mFilter.ProcessBlock(
         n,
-        [&](int s) {
+        [&](int s) __attribute__((always_inline)) {
           const float outA = std::clamp(WaveTableOsc::Step(tA, pA, iA, mA + offA) * aA[s], -1.f, 1.f);
           const float outB = std::clamp(WaveTableOsc::Step(tB, pB, iB, mB + offB) * aB[s], -1.f, 1.f);
           const float outC = std::clamp(WaveTableOsc::Step(tC, pC, iC, mC + offC) * aC[s], -1.f, 1.f);
@@ -241,7 +241,7 @@ public:
 
           return voiceGain * (((outA * gA + outB * gB) + outC * gC) + outD * gD);
         },
-        [&](int s, float filtered) {
+        [&](int s, float filtered) __attribute__((always_inline)) {
           const double y = filtered;
           o0[s] += y;
           o1[s] += y;

@@ -95,6 +95,29 @@ public:
     }
   }
 
+  /** atan of the saturating stage. Its argument stays below 0.2 for any
+   *  signal short of heavy overdrive; there an odd polynomial gives, for every
+   *  float, exactly what std::atan gives on this platform (FilterTest checks
+   *  it) at a fraction of the cost. Larger arguments call std::atan. */
+  static float SaturatorAtan(float x)
+  {
+    const float ax = std::fabs(x);
+    if (!(ax < 0.2f))
+      return std::atan(x);
+    if (ax < 0x1p-12f)
+      return x;
+    const float z = x * x;
+    const float w = z * z;
+    const float odd =
+      z * (3.3333334327e-01f +
+           w * (1.4285714924e-01f +
+                w * (9.0908206999e-02f + w * (6.6610731184e-02f + w * (4.9768779427e-02f + w * 1.6285819933e-02f)))));
+    const float even =
+      w * (-2.0000000298e-01f +
+           w * (-1.1111110449e-01f + w * (-7.6918758452e-02f + w * (-5.8335702866e-02f + w * -3.6531571299e-02f))));
+    return x - x * (odd + even);
+  }
+
   // Coefficients and states, readable by tests.
   float s1 = 0.f, s2 = 0.f, s3 = 0.f, s4 = 0.f;
   float q0 = 0.f;          // resonance from the setter, 0..1
@@ -133,7 +156,7 @@ private:
     const float u = (x - k * S) * mInvFeedbackNorm;
     const float d1 = (u - s1) * G;
     const float y1 = s1 + d1;
-    s1 = mSatOutScale * std::atan(mSatInScale * (y1 + d1));
+    s1 = mSatOutScale * SaturatorAtan(mSatInScale * (y1 + d1));
     const float d2 = (y1 - s2) * G;
     const float y2 = s2 + d2;
     s2 = y2 + d2;
@@ -178,7 +201,7 @@ private:
       const float u = (source(i) - k_ * S) * invNorm;
       const float d1 = (u - a1) * G_;
       const float y1 = a1 + d1;
-      a1 = satOut * std::atan(satIn * (y1 + d1));
+      a1 = satOut * SaturatorAtan(satIn * (y1 + d1));
       const float d2 = (y1 - a2) * G_;
       const float y2 = a2 + d2;
       a2 = y2 + d2;
