@@ -105,6 +105,43 @@ TEST(EngineEffectsTest, PingPongWidthMovesEchoesBetweenChannels)
   }
 }
 
+TEST(EngineEffectsTest, EchoesKeepTheirTimeAcrossLongSilentStretches)
+{
+  // Between the clicks the voices are idle and the lines fall silent, so
+  // the engine skips them; every later echo still comes 100 ms after its click.
+  EngineHarness h;
+  h.Set(kParamDelaySync, 0);
+  h.Set(kParamDelayTimeMs, 100.); // 4800 samples
+  h.Set(kParamDelayMix, 100);
+  h.Set(kParamDelayFeedback, 0);
+  h.Set(kParamDelayWidth, 50);
+  std::vector<double> firstL, firstR;
+  for (int round = 0; round < 3; ++round)
+  {
+    PlayClick(h);
+    h.Render(6000);
+    if (round == 0)
+    {
+      firstL = h.L;
+      firstR = h.R;
+      EXPECT_NEAR(LastNonZero(h.L, 0, 6000, 0.01), 4800 + 31, 2);
+    }
+    else
+    {
+      EXPECT_EQ(h.L, firstL) << "round " << round;
+      EXPECT_EQ(h.R, firstR) << "round " << round;
+    }
+    EXPECT_FALSE(h.mDSP->mDelay.IsSilent() && h.mDSP->mDelayPingPong.IsSilent());
+    h.Render(48000 * 5 + 123 * round); // the lines empty out
+    h.Clear();
+    h.Render(48000);
+    EXPECT_TRUE(h.mDSP->mDelay.IsSilent());
+    EXPECT_TRUE(h.mDSP->mDelayPingPong.IsSilent());
+    for (size_t i = 0; i < h.L.size(); ++i)
+      ASSERT_TRUE(h.L[i] == 0. && h.R[i] == 0.) << "round " << round << " at " << i;
+  }
+}
+
 TEST(EngineEffectsTest, ReverbTailDecaysAndClearLinesSilencesIt)
 {
   EngineHarness h;
