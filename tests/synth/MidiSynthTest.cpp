@@ -316,6 +316,64 @@ TEST_F(MidiSynthTest, UpperAndLowerZonesShareTheChannels)
   EXPECT_FALSE(mSynth->GetMPEEnabled());
 }
 
+TEST_F(MidiSynthTest, SwitchingOffAZoneThatIsOffLeavesTheOtherZoneWhole)
+{
+  Build(1);
+  auto configure = [&](int channel, int members) {
+    Send(CC(101, 0, channel));
+    Send(CC(100, 6, channel));
+    Send(CC(6, members, channel));
+    Flush();
+  };
+  // Controllers often announce "upper zone off" after giving the lower zone everything.
+  mSynth->SetMPEZones(0, 16);
+  configure(15, 0);
+  ASSERT_TRUE(mSynth->GetMPEEnabled());
+  EXPECT_EQ(mSynth->GetNumMemberChannels(0), 15);
+  EXPECT_EQ(mSynth->GetChannelBendRange(15), 48.);
+
+  configure(0, 0);
+  mSynth->SetMPEZones(15, 16);
+  configure(0, 0);
+  ASSERT_TRUE(mSynth->GetMPEEnabled());
+  EXPECT_EQ(mSynth->GetNumMemberChannels(1), 15);
+  EXPECT_EQ(mSynth->GetChannelBendRange(0), 48.);
+
+  // A zone that does take channels still shrinks the other one.
+  configure(0, 3);
+  EXPECT_EQ(mSynth->GetNumMemberChannels(0), 3);
+  EXPECT_EQ(mSynth->GetNumMemberChannels(1), 11);
+}
+
+TEST_F(MidiSynthTest, MonophonicKeyThatComesBackPlaysWithTheCurrentBend)
+{
+  Build(2, VoiceAllocator::kPolyModeMono);
+  mSynth->SetPitchBendRange(24);
+  Send(NoteOn(60, 100, 0)); // pressed with the wheel at rest
+  Send(Bend(0x3000));       // +0.5: one semitone
+  Send(NoteOn(64, 100, 0));
+  Send(NoteOff(64, 0));
+  Flush();
+  for (auto& v : mVoices)
+  {
+    ASSERT_EQ(v->GetKey(), 60);
+    EXPECT_DOUBLE_EQ(v->GetPitchBend(), 1.) << v->mIndex;
+  }
+
+  // The same when the pedal going up brings the held key back.
+  Send(CC(64, 127));
+  Send(NoteOn(67, 100, 0));
+  Send(NoteOff(67, 0));
+  Send(Bend(0x1000)); // -0.5
+  Send(CC(64, 0));
+  Flush();
+  for (auto& v : mVoices)
+  {
+    ASSERT_EQ(v->GetKey(), 60);
+    EXPECT_DOUBLE_EQ(v->GetPitchBend(), -1.) << v->mIndex;
+  }
+}
+
 TEST_F(MidiSynthTest, NoteOffMatchesTheChannelOnlyWithMPE)
 {
   Build(2);

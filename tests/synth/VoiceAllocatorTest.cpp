@@ -129,6 +129,21 @@ TEST_F(VoiceAllocatorTest, MonophonicPedalKeepsTheSoundingNoteUntilItGoesUp)
   EXPECT_EQ(mVoices[0]->GetKey(), 50);
 }
 
+TEST_F(VoiceAllocatorTest, ReleaseAllAlsoReleasesVoicesThatAreNoLongerBusy)
+{
+  // A voice whose carriers ended while its key was down may still run
+  // envelopes that a later algorithm turns into carriers; after ReleaseAll no
+  // note-off will reach it, so it must be released now.
+  Build(2, VoiceAllocator::kPolyModePoly);
+  On(60);
+  mVoices[0]->mBusy = false;
+  mAllocator->ReleaseAll();
+  ASSERT_FALSE(mVoices[0]->mEvents.empty());
+  EXPECT_EQ(mVoices[0]->mEvents.back().type, 'R');
+  Off(60);
+  EXPECT_EQ(mVoices[0]->CountEvents('R'), 1);
+}
+
 TEST_F(VoiceAllocatorTest, ModeChangeAndClearReleaseEverything)
 {
   Build(3, VoiceAllocator::kPolyModePoly);

@@ -80,17 +80,18 @@ void MidiSynth::SetMPEZones(int channel, int nChannels)
 
 void MidiSynth::ConfigureZone(int zone, int members)
 {
-  // The zone configured last keeps its channels; the other one shrinks.
+  // The zone configured last keeps its channels; the other one shrinks. A
+  // zone switched off takes no channel, so it leaves the other one whole.
   if (zone == 0)
   {
     mLowerMembers = members;
-    if (mUpperMembers > 0 && mLowerMembers + mUpperMembers > kNumChannels - 2)
+    if (mLowerMembers > 0 && mUpperMembers > 0 && mLowerMembers + mUpperMembers > kNumChannels - 2)
       mUpperMembers = std::max(0, kNumChannels - 2 - mLowerMembers);
   }
   else
   {
     mUpperMembers = members;
-    if (mLowerMembers > 0 && mLowerMembers + mUpperMembers > kNumChannels - 2)
+    if (mUpperMembers > 0 && mLowerMembers > 0 && mLowerMembers + mUpperMembers > kNumChannels - 2)
       mLowerMembers = std::max(0, kNumChannels - 2 - mUpperMembers);
   }
   // A lower zone of 15 members leaves no room for the upper zone's master.
@@ -248,7 +249,11 @@ void MidiSynth::HandleControlChange(int channel, int cc, int value)
     case kCCRpnLsb: mChannels[channel].rpnLsb = value; break;
     case kCCDataEntryMsb: HandleDataEntry(channel, true, value); break;
     case kCCDataEntryLsb: HandleDataEntry(channel, false, value); break;
-    case kCCSustain: mVoiceAllocator.SetSustain(value >= 64); break;
+    case kCCSustain:
+      mVoiceAllocator.SetSustain(value >= 64);
+      if (mVoiceAllocator.GetPolyMode() == VoiceAllocator::kPolyModeMono)
+        UpdateVoiceInputs(); // pedal up may bring back a held key, as a note-off does
+      break;
     case kCCAllSoundOff:
     case kCCAllNotesOff: mVoiceAllocator.ReleaseAll(); break;
     case kCCTimbre:
@@ -276,7 +281,13 @@ void MidiSynth::HandleMsg(const IMidiMsg& msg)
         break;
       }
       [[fallthrough]];
-    case 0x8: mVoiceAllocator.NoteOff(data1, channel); break;
+    case 0x8:
+      mVoiceAllocator.NoteOff(data1, channel);
+      // A monophonic note-off may bring back a held key, triggered with the
+      // values of its press: it plays with its channel's current ones.
+      if (mVoiceAllocator.GetPolyMode() == VoiceAllocator::kPolyModeMono)
+        UpdateVoiceInputs();
+      break;
     case 0xB: HandleControlChange(channel, data1, data2); break;
     case 0xD:
       if (mMPEEnabled)

@@ -211,8 +211,10 @@ void VoiceAllocator::ReleaseAll()
 {
   for (int i = 0; i < mNumVoices; ++i)
   {
-    if (mVoices[i]->GetBusy())
-      mVoices[i]->Release();
+    // Idle voices too: a voice whose carriers have ended may still hold
+    // envelopes that a later algorithm makes carriers, and after this no
+    // note-off reaches them.
+    mVoices[i]->Release();
     mHeld[i] = false;
     mSustained[i] = false;
   }

@@ -62,7 +62,7 @@ public:
   void SetSustain(bool down);
   bool GetSustain() const { return mSustain; }
 
-  // Releases every sounding voice and forgets held and sustained keys.
+  // Releases every voice (busy or not) and forgets held and sustained keys.
   void ReleaseAll();
 
   // Releases every voice, marks it as holding no key and sets its gain to 0.
