@@ -137,6 +137,26 @@ TEST(EngineRobustnessTest, LongBlocksRenderAsTheirSectionsWould)
   EXPECT_EQ(a.R, b.R);
 }
 
+TEST(EngineRobustnessTest, BlocksLongerThanTheResetSizeKeepTheChunkGrid)
+{
+  // Reset for 100 frames, then one block of 4096: it must sound as a 4096
+  // block does, with notes starting on the grid of 32 from its first sample.
+  EngineHarness sections(48000., 100), whole(48000., 4096);
+  for (EngineHarness* h : {&sections, &whole})
+  {
+    h->MakeDcProbe(0);
+    h->SetEnvelope(kEnvelopeOpA, {{1., 1., 100.}, {1., 1., 100.}, {1., 0., 200.}}, 2);
+    h->NoteOn(69, 127, 150);
+    h->NoteOn(72, 127, 1000);
+    h->RenderBlocks(4096, 4096);
+  }
+  EXPECT_EQ(sections.L, whole.L);
+  int first = 0;
+  while (first < 4096 && whole.L[static_cast<size_t>(first)] == 0.)
+    ++first;
+  EXPECT_EQ(first, 128);
+}
+
 TEST(EngineRobustnessTest, DenormalModeIsRestoredAfterEachBlock)
 {
   EngineHarness h;

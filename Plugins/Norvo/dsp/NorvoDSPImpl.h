@@ -413,9 +413,12 @@ void NorvoDSP<T>::ProcessBlock(T** /*inputs*/, T** outputs, int nOutputs, int nF
   WaveTablePin pin;
   mTableSet = pin.Get();
 
-  for (int start = 0; start < nFrames; start += mBlockSize)
+  // Sections are whole chunks where the reset's block size allows, so that a
+  // long block keeps the chunk grid from its sample 0.
+  const int section = mBlockSize >= kChunkSize ? mBlockSize - mBlockSize % kChunkSize : mBlockSize;
+  for (int start = 0; start < nFrames; start += section)
   {
-    const int len = std::min(mBlockSize, nFrames - start);
+    const int len = std::min(section, nFrames - start);
     RenderSection(outputs, nOutputs, start, len, start + len >= nFrames);
   }
   mTableSet = nullptr;
