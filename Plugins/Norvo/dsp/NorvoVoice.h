@@ -14,6 +14,7 @@
 
 #include "ModMatrix.h"
 #include "MultistageEnvelope.h"
+#include "OperatorLanes.h"
 #include "SynthVoice.h"
 #include "VoiceFilter.h"
 #include "WDL_String.h"
@@ -194,52 +195,58 @@ public:
     double* out0 = outputs[0] + startIdx;
     double* out1 = outputs[1] + startIdx;
 
-    // The operator state lives in locals for the chunk, so that the stores
-    // of the loop (which may alias any float) do not force it back to memory.
-    const float* tA = mOps[0].GetTable();
-    const float* tB = mOps[1].GetTable();
-    const float* tC = mOps[2].GetTable();
-    const float* tD = mOps[3].GetTable();
-    float pA = mOps[0].mPhase, pB = mOps[1].mPhase, pC = mOps[2].mPhase, pD = mOps[3].mPhase;
-    const float iA = mOps[0].mPhaseInc, iB = mOps[1].mPhaseInc, iC = mOps[2].mPhaseInc, iD = mOps[3].mPhaseInc;
-    float mA = mOps[0].mModInput, mB = mOps[1].mModInput, mC = mOps[2].mModInput, mD = mOps[3].mModInput;
-    const float offA = phaseOffset[0], offB = phaseOffset[1], offC = phaseOffset[2], offD = phaseOffset[3];
+    // The operator state lives in registers for the chunk, one operator per
+    // lane, so that the stores of the loop (which may alias any float) do not
+    // force it back to memory.
+    const float* const tables[kNumOperators] = {mOps[0].GetTable(), mOps[1].GetTable(), mOps[2].GetTable(),
+                                                mOps[3].GetTable()};
+    const OperatorLanes lanes(tables);
+    __m128 phase = _mm_setr_ps(mOps[0].mPhase, mOps[1].mPhase, mOps[2].mPhase, mOps[3].mPhase);
+    const __m128 step = _mm_setr_ps(mOps[0].mPhaseInc, mOps[1].mPhaseInc, mOps[2].mPhaseInc, mOps[3].mPhaseInc);
+    __m128 modIn = _mm_setr_ps(mOps[0].mModInput, mOps[1].mModInput, mOps[2].mModInput, mOps[3].mModInput);
+    const __m128 offset = _mm_loadu_ps(phaseOffset);
+    // Modulation inputs: A = (rBA B + rCA C) + rDA D, B = rCB C + rDB D,
+    // C = rDC D, D = rDD D; lanes take the first terms, then the second
+    // for A and B, then the third for A.
+    const __m128 depth1 = _mm_setr_ps(rBA, rCB, rDC, rDD);
+    const __m128 depth2 = _mm_setr_ps(rCA, rDB, 0.f, 0.f);
+    const __m128 depth3 = _mm_set_ss(rDA);
+    const __m128 mixGain = _mm_setr_ps(gA, gB, gC, gD);
 
     for (int done = 0; done < nFrames; done += kChunkSize)
     {
       const int n = std::min(kChunkSize, nFrames - done);
-      // Per operator: envelope x smoothed level + level modulation.
-      float amp[kNumOperators][kChunkSize];
+      // Per operator: envelope x smoothed level + level modulation, stored
+      // with the four operators of a sample side by side.
+      alignas(16) float amp[kChunkSize][kNumOperators];
       for (int k = 0; k < kNumOperators; ++k)
       {
-        float* a = amp[k];
-        mOpEnv[k]->ProcessBlock(a, n);
+        float env[kChunkSize];
+        mOpEnv[k]->ProcessBlock(env, n);
         const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
         const float mod = levelMod[k];
         for (int s = 0; s < n; ++s)
-          a[s] = a[s] * static_cast<float>(level[s]) + mod;
+          amp[s][k] = env[s] * static_cast<float>(level[s]) + mod;
       }
-      const float* aA = amp[0];
-      const float* aB = amp[1];
-      const float* aC = amp[2];
-      const float* aD = amp[3];
 
       double* o0 = out0 + done;
       double* o1 = out1 + done;
       mFilter.ProcessBlock(
         n,
         [&](int s) __attribute__((always_inline)) {
-          const float outA = std::clamp(WaveTableOsc::Step(tA, pA, iA, mA + offA) * aA[s], -1.f, 1.f);
-          const float outB = std::clamp(WaveTableOsc::Step(tB, pB, iB, mB + offB) * aB[s], -1.f, 1.f);
-          const float outC = std::clamp(WaveTableOsc::Step(tC, pC, iC, mC + offC) * aC[s], -1.f, 1.f);
-          const float outD = std::clamp(WaveTableOsc::Step(tD, pD, iD, mD + offD) * aD[s], -1.f, 1.f);
+          const __m128 x = lanes.Step(phase, step, _mm_add_ps(modIn, offset));
+          const __m128 out = OperatorLanes::ClampUnit(_mm_mul_ps(x, _mm_load_ps(amp[s])));
 
-          mA = rBA * outB + rCA * outC + rDA * outD;
-          mB = rCB * outC + rDB * outD;
-          mC = rDC * outD;
-          mD = rDD * outD;
+          const __m128 first = _mm_mul_ps(depth1, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 2, 1)));
+          const __m128 second = _mm_mul_ps(depth2, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 2)));
+          const __m128 third = _mm_mul_ss(depth3, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
+          const __m128 sum2 = _mm_castpd_ps(
+            _mm_move_sd(_mm_castps_pd(first), _mm_castps_pd(_mm_add_ps(first, second))));
+          modIn = _mm_add_ss(sum2, third);
 
-          return voiceGain * (((outA * gA + outB * gB) + outC * gC) + outD * gD);
+          alignas(16) float mix[kNumOperators];
+          _mm_store_ps(mix, _mm_mul_ps(out, mixGain));
+          return voiceGain * (((mix[0] + mix[1]) + mix[2]) + mix[3]);
         },
         [&](int s, float filtered) __attribute__((always_inline)) {
           const double y = filtered;
@@ -248,14 +255,13 @@ public:
         });
     }
 
-    mOps[0].mPhase = pA;
-    mOps[1].mPhase = pB;
-    mOps[2].mPhase = pC;
-    mOps[3].mPhase = pD;
-    mOps[0].mModInput = mA;
-    mOps[1].mModInput = mB;
-    mOps[2].mModInput = mC;
-    mOps[3].mModInput = mD;
+    alignas(16) float state[kNumOperators];
+    _mm_store_ps(state, phase);
+    for (int k = 0; k < kNumOperators; ++k)
+      mOps[k].mPhase = state[k];
+    _mm_store_ps(state, modIn);
+    for (int k = 0; k < kNumOperators; ++k)
+      mOps[k].mModInput = state[k];
 
     // The sources advance with every further sample of the chunk; their values
     // are read at the next chunk's start, so they step apart from the operators.
