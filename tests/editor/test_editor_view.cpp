@@ -59,7 +59,7 @@ public:
     return view->onSize(r);
   }
 
-  norvohost::PollRunLoop mLoop;
+  norvohost::RunLoop mLoop;
   std::vector<Request> mRequests;
   bool mRefuse = false;
   bool mOfferLoop = true;

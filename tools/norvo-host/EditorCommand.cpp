@@ -213,14 +213,14 @@ public:
     mView = nullptr;
   }
 
-  PollRunLoop& Loop() { return mLoop; }
+  RunLoop& Loop() { return mLoop; }
   IPlugView* View() { return mView; }
 
 private:
   HostPlugin& mPlug;
   HostWindows& mWindows;
   float mScale;
-  PollRunLoop mLoop;
+  RunLoop mLoop;
   EditorFrame mFrame;
   IPlugView* mView = nullptr;
 };

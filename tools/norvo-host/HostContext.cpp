@@ -1,6 +1,9 @@
 #include "HostContext.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace norvohost {
@@ -47,13 +50,20 @@ std::vector<ComponentHandler::Edit> ComponentHandler::TakeEdits()
   return std::exchange(mEdits, {});
 }
 
+RunLoop::~RunLoop()
+{
+  for (auto& h : mHandlers)
+    h.first->release();
+  for (auto& t : mTimers)
+    t.handler->release();
+}
+
 tresult RunLoop::registerEventHandler(IEventHandler* handler, FileDescriptor fd)
 {
-  if (!handler)
+  if (!handler || fd < 0)
     return kInvalidArgument;
-  for (auto& h : mHandlers)
-    if (h.second == fd)
-      return kInvalidArgument;
+  if (std::any_of(mHandlers.begin(), mHandlers.end(), [&](auto& h) { return h.second == fd || h.first == handler; }))
+    return kInvalidArgument;
   handler->addRef();
   mHandlers.emplace_back(handler, fd);
   return kResultOk;
@@ -73,36 +83,81 @@ tresult RunLoop::registerTimer(ITimerHandler* handler, TimerInterval millisecond
 {
   if (!handler || milliseconds == 0)
     return kInvalidArgument;
+  if (IsRegistered(handler))
+    return kInvalidArgument;
   handler->addRef();
-  mTimers.push_back(handler);
+  const auto interval = std::chrono::milliseconds(milliseconds);
+  mTimers.push_back({handler, interval, Clock::now() + interval});
   return kResultOk;
 }
 
 tresult RunLoop::unregisterTimer(ITimerHandler* handler)
 {
-  auto it = std::find(mTimers.begin(), mTimers.end(), handler);
+  auto it = std::find_if(mTimers.begin(), mTimers.end(), [&](auto& t) { return t.handler == handler; });
   if (it == mTimers.end())
     return kInvalidArgument;
-  (*it)->release();
+  it->handler->release();
   mTimers.erase(it);
   return kResultOk;
 }
 
-void RunLoop::FireTimers()
+void RunLoop::RunFor(int ms)
 {
-  // A handler may unregister itself while it runs.
-  const auto timers = mTimers;
-  for (auto* t : timers)
-    if (std::find(mTimers.begin(), mTimers.end(), t) != mTimers.end())
-      t->onTimer();
+  const auto end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+  for (;;)
+  {
+    const auto now = Clock::now();
+    if (now >= end)
+      break;
+    auto next = end;
+    for (auto& t : mTimers)
+      next = std::min(next, t.due);
+    const int timeout = int(std::max<int64_t>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()));
+
+    std::vector<pollfd> fds;
+    for (auto& h : mHandlers)
+      fds.push_back({h.second, POLLIN, 0});
+    const int n = poll(fds.data(), fds.size(), timeout);
+    if (n < 0 && errno != EINTR)
+      break;
+    // Handlers may unregister themselves (or others) while they run.
+    for (auto& p : fds)
+    {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      auto it = std::find_if(mHandlers.begin(), mHandlers.end(), [&](auto& h) { return h.second == p.fd; });
+      if (it != mHandlers.end())
+        it->first->onFDIsSet(p.fd);
+    }
+    const auto fired = Clock::now();
+    std::vector<ITimerHandler*> due;
+    for (auto& t : mTimers)
+      if (t.due <= fired)
+      {
+        due.push_back(t.handler);
+        t.due = fired + t.interval;
+      }
+    for (auto* h : due)
+      if (IsRegistered(h))
+        h->onTimer();
+  }
 }
 
-RunLoop::~RunLoop()
+void RunLoop::FireTimers()
 {
-  for (auto* t : mTimers)
-    t->release();
-  for (auto& h : mHandlers)
-    h.first->release();
+  // A handler may unregister itself (or others) while it runs.
+  std::vector<ITimerHandler*> timers;
+  for (auto& t : mTimers)
+    timers.push_back(t.handler);
+  for (auto* h : timers)
+    if (IsRegistered(h))
+      h->onTimer();
+}
+
+bool RunLoop::IsRegistered(ITimerHandler* handler) const
+{
+  return std::any_of(mTimers.begin(), mTimers.end(), [&](auto& t) { return t.handler == handler; });
 }
 
 } // namespace norvohost

@@ -1,8 +1,9 @@
 #pragma once
 
 // The host's callback objects: the application given to initialize, the component
-// handler that receives edits, and a run loop whose timers the host fires by hand.
+// handler that receives edits, and the run loop.
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,8 +48,13 @@ private:
   int mRestartFlags = 0;
 };
 
+// The host's run loop. Tools and tests either fire its timers by hand or let it wait on the
+// registered descriptors until the next timer is due.
 class RunLoop final : public HostObject<vst3::IRunLoop> {
 public:
+  ~RunLoop();
+
+  // A second handler for a descriptor already watched is refused, as the SDK's host does.
   vst3::tresult registerEventHandler(vst3::IEventHandler* handler, vst3::FileDescriptor fd) override;
   vst3::tresult unregisterEventHandler(vst3::IEventHandler* handler) override;
   vst3::tresult registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval milliseconds) override;
@@ -56,12 +62,22 @@ public:
 
   // Calls every registered timer once, as if its interval had passed.
   void FireTimers();
+  // Dispatches descriptors and timers for ms milliseconds.
+  void RunFor(int ms);
+  size_t HandlerCount() const { return mHandlers.size(); }
   size_t TimerCount() const { return mTimers.size(); }
-  ~RunLoop();
 
 private:
-  std::vector<vst3::ITimerHandler*> mTimers;
+  using Clock = std::chrono::steady_clock;
+  struct Timer {
+    vst3::ITimerHandler* handler;
+    Clock::duration interval;
+    Clock::time_point due;
+  };
+  bool IsRegistered(vst3::ITimerHandler* handler) const;
+
   std::vector<std::pair<vst3::IEventHandler*, vst3::FileDescriptor>> mHandlers;
+  std::vector<Timer> mTimers;
 };
 
 } // namespace norvohost
