@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Params.h"
 #include "RealFft.h"
 #include "WaveTableOsc.h"
 
@@ -15,24 +16,6 @@ namespace
 {
 constexpr int kN = WaveTableSet::kTableSize;
 
-enum
-{
-  kSine = 0,
-  kSaw,
-  kSquare,
-  kTriangle,
-  kTx2,
-  kTx3,
-  kTx4,
-  kTx5,
-  kTx6,
-  kTx7,
-  kTx8,
-  kTx9,
-  kTx10,
-  kTx11,
-  kTx12
-};
 
 // Harmonic amplitudes as the shapes are defined, written out independently of
 // the builder.
@@ -40,13 +23,13 @@ double Amplitude(int family, int n, int count)
 {
   switch (family)
   {
-  case kSaw:
+  case kWaveSaw:
     return 1.0 / n;
-  case kSquare:
+  case kWaveSquare:
     return n % 2 ? 1.0 / n : 0.0;
-  case kTriangle:
+  case kWaveTriangle:
     return n % 2 ? std::pow(-1.0, (n - 1) / 2) / (double(n) * n) : 0.0;
-  case kTx2:
+  case kWaveTxW2:
   {
     const double c[8] = {0, 1, 0, -0.19, 0, 0.03, 0, -0.01};
     return (n < 8 && n <= count) ? c[n] : 0.0;
@@ -171,7 +154,7 @@ TEST(WaveTableSet, BandCountsAndHarmonicsPerRate)
 TEST(WaveTableSet, SpectrumFamiliesMatchTheirHarmonicSums)
 {
   WaveTableSet set(48000);
-  for (int family : {kSaw, kSquare, kTriangle, kTx2})
+  for (int family : {kWaveSaw, kWaveSquare, kWaveTriangle, kWaveTxW2})
   {
     SCOPED_TRACE(family);
     const double peak0 = MaxAbs(HarmonicSum(family, set.HarmonicCount(0)));
@@ -198,9 +181,9 @@ TEST(WaveTableSet, SpectrumFamiliesMatchTheirHarmonicSums)
 TEST(WaveTableSet, TopSawBandIsASineOfTheFirstBandsScale)
 {
   WaveTableSet set(48000);
-  const float* t = set.Table(kSaw, 9);
+  const float* t = set.Table(kWaveSaw, 9);
   ASSERT_EQ(set.HarmonicCount(9), 1);
-  const double expectedPeak = 0.999 / MaxAbs(HarmonicSum(kSaw, 800));
+  const double expectedPeak = 0.999 / MaxAbs(HarmonicSum(kWaveSaw, 800));
   EXPECT_NEAR(expectedPeak, 0.54, 0.005);
   for (int j = 0; j < kN; j += 97)
     EXPECT_NEAR(t[j], expectedPeak * std::sin(2 * M_PI * j / kN), 2e-6);
@@ -209,9 +192,9 @@ TEST(WaveTableSet, TopSawBandIsASineOfTheFirstBandsScale)
 TEST(WaveTableSet, Tx2BandsDropHarmonicsByCount)
 {
   WaveTableSet set(48000); // counts ... 6, 3, 1 in bands 7, 8, 9
-  const float* b8 = set.Table(kTx2, 8);
-  const float* b9 = set.Table(kTx2, 9);
-  const double peak0 = MaxAbs(HarmonicSum(kTx2, 800));
+  const float* b8 = set.Table(kWaveTxW2, 8);
+  const float* b9 = set.Table(kWaveTxW2, 9);
+  const double peak0 = MaxAbs(HarmonicSum(kWaveTxW2, 800));
   for (int j = 0; j < kN; j += 31)
   {
     const double th = 2 * M_PI * j / kN;
@@ -223,7 +206,7 @@ TEST(WaveTableSet, Tx2BandsDropHarmonicsByCount)
 TEST(WaveTableSet, ShapeFamiliesFollowTheirDefinitions)
 {
   WaveTableSet set(44100);
-  const float* t2 = set.Table(kTx2, 0);
+  const float* t2 = set.Table(kWaveTxW2, 0);
   auto sinAt = [](double cycles, int j) { return static_cast<float>(std::sin(2 * M_PI * cycles * j / kN)); };
   std::vector<float> t5(kN), t6(kN);
   for (int j = 0; j < kN; ++j)
@@ -241,32 +224,32 @@ TEST(WaveTableSet, ShapeFamiliesFollowTheirDefinitions)
     };
     switch (family)
     {
-    case kSine:
+    case kWaveSine:
       return sinAt(1, j);
-    case kTx3:
+    case kWaveTxW3:
       return j < 4096 ? sinAt(1, j) : 0.f;
-    case kTx4:
+    case kWaveTxW4:
       return j < 4096 ? t2[j] : 0.f;
-    case kTx5:
+    case kWaveTxW5:
       return t5[j];
-    case kTx6:
+    case kWaveTxW6:
       return t6[j];
-    case kTx7:
+    case kWaveTxW7:
       return std::fabs(t5[j]);
-    case kTx8:
+    case kWaveTxW8:
       return std::fabs(t6[j]);
-    case kTx9:
+    case kWaveTxW9:
       return split(t5);
-    case kTx10:
+    case kWaveTxW10:
       return split(t6);
-    case kTx11:
+    case kWaveTxW11:
       return j < 2048 ? t5[j] : 0.f;
-    case kTx12:
+    case kWaveTxW12:
       return j < 2048 ? t6[j] : 0.f;
     }
     return 0.f;
   };
-  for (int family : {kSine, kTx3, kTx4, kTx5, kTx6, kTx7, kTx8, kTx9, kTx10, kTx11, kTx12})
+  for (int family : {kWaveSine, kWaveTxW3, kWaveTxW4, kWaveTxW5, kWaveTxW6, kWaveTxW7, kWaveTxW8, kWaveTxW9, kWaveTxW10, kWaveTxW11, kWaveTxW12})
   {
     SCOPED_TRACE(family);
     for (int b = 0; b < set.NumBands(); ++b)
@@ -355,7 +338,7 @@ TEST_F(WaveTablesTest, APinnedSetSurvivesARebuildUntilReleased)
   WaveTableOsc::ReleaseInstance(); // even the last instance going does not free a held set
   EXPECT_EQ(WaveTableOsc::RetiredCount(), 1); // the unpinned 96 kHz set went at once
   // Still readable (AddressSanitizer would flag a freed table).
-  EXPECT_EQ(old->Table(kSaw, 0)[0], 0.f);
+  EXPECT_EQ(old->Table(kWaveSaw, 0)[0], 0.f);
   EXPECT_EQ(old->SampleRate(), 48000);
   pin.reset();
   WaveTableOsc::CollectRetired();
@@ -373,7 +356,7 @@ TEST_F(WaveTablesTest, ReadersNeverSeeAFreedSetWhileRatesChange)
     while (!stop.load())
     {
       WaveTablePin pin;
-      osc.Prepare(pin.Get(), kSaw, 440.f, 100.f);
+      osc.Prepare(pin.Get(), kWaveSaw, 440.f, 100.f);
       for (int i = 0; i < 256; ++i)
         sum += osc.Process(0.f);
       reads.fetch_add(1);
@@ -400,7 +383,7 @@ TEST_F(WaveTablesTest, InstancesComeAndGoOnSeveralThreads)
     while (!stop.load())
     {
       WaveTablePin pin;
-      osc.Prepare(pin.Get(), kTx2, 100.f, 40.f);
+      osc.Prepare(pin.Get(), kWaveTxW2, 100.f, 40.f);
       for (int i = 0; i < 408; ++i)
         ASSERT_LE(std::fabs(osc.Process(0.f)), 1.f);
     }
@@ -444,7 +427,7 @@ TEST(WaveTableOsc, ReadsOneCyclePerTableLengthAndWrapsAnyOffset)
   WaveTableOsc osc;
   // 440 Hz at 48 kHz: 8192 * 440 / 48000 table samples per sample.
   const float inc = 8192.f * 440.f / 48000.f;
-  osc.Prepare(&set, kSine, 440.f, inc);
+  osc.Prepare(&set, kWaveSine, 440.f, inc);
   EXPECT_EQ(osc.mBand, 4);
   for (int n = 0; n < 480; ++n)
   {
@@ -468,7 +451,7 @@ TEST(WaveTableOsc, ReadsOneCyclePerTableLengthAndWrapsAnyOffset)
   // A huge or broken step keeps the phase in range.
   for (float step : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), -3.f})
   {
-    osc.Prepare(&set, kSaw, 100.f, step);
+    osc.Prepare(&set, kWaveSaw, 100.f, step);
     for (int i = 0; i < 4; ++i)
       osc.Process(0.f);
     EXPECT_GE(osc.mPhase, 0.f);
@@ -480,14 +463,14 @@ TEST(WaveTableOsc, BandAndFamilyAreClampedToTheSet)
 {
   WaveTableSet set(48000);
   WaveTableOsc osc;
-  osc.Prepare(&set, kSaw, 30000.f, 0.f); // band 10 is not built at 48 kHz
+  osc.Prepare(&set, kWaveSaw, 30000.f, 0.f); // band 10 is not built at 48 kHz
   EXPECT_EQ(osc.mBand, 9);
   osc.Prepare(&set, 99, 100.f, 0.f); // out-of-range waveform reads the last family
   osc.mPhase = 1024.f;
-  EXPECT_EQ(osc.Process(0.f), set.Table(kTx12, 2)[1024]);
+  EXPECT_EQ(osc.Process(0.f), set.Table(kWaveTxW12, 2)[1024]);
   osc.Prepare(&set, -3, 100.f, 0.f);
   osc.mPhase = 2048.f;
-  EXPECT_EQ(osc.Process(0.f), set.Table(kSine, 2)[2048]);
-  osc.Prepare(nullptr, kSaw, 100.f, 10.f); // no tables: silence
+  EXPECT_EQ(osc.Process(0.f), set.Table(kWaveSine, 2)[2048]);
+  osc.Prepare(nullptr, kWaveSaw, 100.f, 10.f); // no tables: silence
   EXPECT_EQ(osc.Process(0.f), 0.f);
 }

@@ -5,28 +5,11 @@
 #include <mutex>
 #include <vector>
 
+#include "Params.h"
 #include "RealFft.h"
 
 namespace
 {
-enum Family
-{
-  kSine = 0,
-  kSaw,
-  kSquare,
-  kTriangle,
-  kTx2,
-  kTx3,
-  kTx4,
-  kTx5,
-  kTx6,
-  kTx7,
-  kTx8,
-  kTx9,
-  kTx10,
-  kTx11,
-  kTx12
-};
 
 constexpr int kNumSpectrumFamilies = 4; // Saw, Square, Triangle, Tx2
 constexpr int kN = WaveTableSet::kTableSize;
@@ -37,15 +20,15 @@ double Coefficient(int family, int n, int count)
 {
   switch (family)
   {
-  case kSaw:
+  case kWaveSaw:
     return 1.0 / n;
-  case kSquare:
+  case kWaveSquare:
     return (n & 1) ? 1.0 / n : 0.0;
-  case kTriangle:
+  case kWaveTriangle:
     if (!(n & 1))
       return 0.0;
     return (((n - 1) / 2) & 1 ? -1.0 : 1.0) / (static_cast<double>(n) * n);
-  case kTx2:
+  case kWaveTxW2:
     if (n == 1)
       return 1.0;
     if (n == 3 && count > 2)
@@ -105,34 +88,34 @@ WaveTableSet::WaveTableSet(int sampleRate)
     for (int b = 0; b < kMaxBands; ++b)
       mBands[f][b] = Band();
 
-  for (int f = kSaw; f <= kTx2; ++f)
+  for (int f = kWaveSaw; f <= kWaveTxW2; ++f)
     BuildSpectrumFamily(f);
 
   std::vector<float> shape(kN, 0.f);
-  const float* t2 = mBands[kTx2][0].table;
+  const float* t2 = mBands[kWaveTxW2][0].table;
 
   for (int j = 0; j < kN; ++j)
     shape[j] = static_cast<float>(std::sin(2.0 * M_PI * j / kN));
-  BuildShapeFamily(kSine, shape.data());
+  BuildShapeFamily(kWaveSine, shape.data());
 
   for (int j = 0; j < kN; ++j)
     shape[j] = j < kN / 2 ? static_cast<float>(std::sin(2.0 * M_PI * j / kN)) : 0.f;
-  BuildShapeFamily(kTx3, shape.data());
+  BuildShapeFamily(kWaveTxW3, shape.data());
 
   for (int j = 0; j < kN; ++j)
     shape[j] = j < kN / 2 ? t2[j] : 0.f;
-  BuildShapeFamily(kTx4, shape.data());
+  BuildShapeFamily(kWaveTxW4, shape.data());
 
   for (int j = 0; j < kN; ++j)
     shape[j] = j < kN / 2 ? static_cast<float>(std::sin(4.0 * M_PI * j / kN)) : 0.f;
-  BuildShapeFamily(kTx5, shape.data());
+  BuildShapeFamily(kWaveTxW5, shape.data());
 
   for (int j = 0; j < kN; ++j)
     shape[j] = j < kN / 2 ? t2[2 * j] : 0.f;
-  BuildShapeFamily(kTx6, shape.data());
+  BuildShapeFamily(kWaveTxW6, shape.data());
 
   // The remaining families rearrange Tx5 and Tx6.
-  const int derived[2][4] = {{kTx5, kTx7, kTx9, kTx11}, {kTx6, kTx8, kTx10, kTx12}};
+  const int derived[2][4] = {{kWaveTxW5, kWaveTxW7, kWaveTxW9, kWaveTxW11}, {kWaveTxW6, kWaveTxW8, kWaveTxW10, kWaveTxW12}};
   for (const auto& d : derived)
   {
     const float* src = mBands[d[0]][0].table;
@@ -159,7 +142,7 @@ WaveTableSet::WaveTableSet(int sampleRate)
 
 void WaveTableSet::BuildSpectrumFamily(int family)
 {
-  const int firstTable = (family - kSaw) * mNumBands;
+  const int firstTable = (family - kWaveSaw) * mNumBands;
   std::vector<double> re(kN / 2 + 1), im(kN / 2 + 1), out(kN), zr(kN / 2), zi(kN / 2);
   double scale = 0.0;
 
@@ -204,7 +187,7 @@ void WaveTableSet::BuildSpectrumFamily(int family)
 
 void WaveTableSet::BuildShapeFamily(int family, const float* shape)
 {
-  const int index = kNumSpectrumFamilies * mNumBands + (family < kSaw ? 0 : family - kTx2);
+  const int index = kNumSpectrumFamilies * mNumBands + (family < kWaveSaw ? 0 : family - kWaveTxW2);
   float* table = &mStorage[static_cast<size_t>(index) * kTableLength];
   std::copy(shape, shape + kN, table);
   table[kN] = table[0];
