@@ -60,7 +60,7 @@ public:
    *  are read once and the states stay in registers; the caller's per-sample
    *  work runs in the same loop, so both overlap. */
   template <typename Source, typename Sink>
-  void ProcessBlock(int n, Source&& source, Sink&& sink)
+  __attribute__((always_inline)) void ProcessBlock(int n, Source&& source, Sink&& sink)
   {
     switch (mMode)
     {
@@ -188,8 +188,10 @@ private:
     return out * mMakeup;
   }
 
+  // Inlined into the caller, so that the state its source and sink capture
+  // by reference can stay in registers.
   template <int Tap, typename Source, typename Sink>
-  void LadderBlock(int n, Source& source, Sink& sink)
+  __attribute__((always_inline)) void LadderBlock(int n, Source& source, Sink& sink)
   {
     float a1 = s1, a2 = s2, a3 = s3, a4 = s4;
     const float G_ = G, invOnePlusG = mInvOnePlusG, k_ = k, invNorm = mInvFeedbackNorm;
