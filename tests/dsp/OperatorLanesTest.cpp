@@ -114,6 +114,26 @@ TEST(OperatorLanesTest, RunningPhasesWrapLikeTheScalarOperator)
   }
 }
 
+TEST(OperatorLanesTest, OffsetsManyPeriodsAwayWrapLikeTheScalarOperator)
+{
+  // Deep modulation lands many periods from the table, in every lane at
+  // once or mixed with lanes near it; magnitudes up to and past 2^23 x size.
+  uint32_t seed = 777u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<int32_t>(seed)) * 0x1p-31f;
+  };
+  const float scales[] = {kSize * 0.9f, kSize * 3.f, kSize * 100.f, 1e7f, 1e11f, 1e20f};
+  const float step[4] = {1.25f, 300.5f, 7000.f, 8191.5f};
+  const float phase0[4] = {0.f, 1000.f, 5000.5f, 8191.f};
+  for (float scale : scales)
+    for (int n = 0; n < 200; ++n)
+    {
+      const float offset[4] = {next() * scale, next() * scale, next() * kSize, next() * scale};
+      ExpectLanesMatchScalar(phase0, step, offset, 4);
+    }
+}
+
 TEST(OperatorLanesTest, ClampUnitIsStdClampIncludingNaNAndSignedZero)
 {
   const float values[] = {0.f, -0.f, 1.f, -1.f, 1.0000001f, -1.0000001f, 0.5f, -0.75f, 1e30f, -1e30f, kInf, -kInf, kNaN};

@@ -30,26 +30,19 @@ public:
     const __m128 zero = _mm_setzero_ps();
     const __m128 x = _mm_add_ps(phase, offset);
 
-    // The usual cases: within one period either side of the table.
+    // Within one period either side of the table one add or subtraction
+    // wraps; further out x - size * floor(x / size).
     const __m128 below = _mm_cmplt_ps(x, zero);
     const __m128 above = _mm_cmpge_ps(x, size);
-    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(-kSize)), _mm_cmplt_ps(x, _mm_set1_ps(2.f * kSize)));
-    __m128 w;
-    if (__builtin_expect(_mm_movemask_ps(inRange) == 0xF, 1))
-    {
-      w = Select(above, _mm_sub_ps(x, size), x);
-      w = Select(below, _mm_add_ps(x, size), w);
-      // x + size can round up to size for a tiny negative x.
-      w = _mm_and_ps(w, _mm_cmplt_ps(w, size));
-    }
-    else
-    {
-      alignas(16) float lanes[4];
-      _mm_store_ps(lanes, x);
-      for (float& v : lanes)
-        v = WrapPhase(v, kSize);
-      w = _mm_load_ps(lanes);
-    }
+    const __m128 near = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(-kSize)), _mm_cmplt_ps(x, _mm_set1_ps(2.f * kSize)));
+    // Dividing by the power of two is exact, so multiplying by its inverse
+    // gives the same quotient.
+    const __m128 far = _mm_sub_ps(x, _mm_mul_ps(size, Floor(_mm_mul_ps(x, _mm_set1_ps(1.f / kSize)))));
+    __m128 w = Select(above, _mm_sub_ps(x, size), x);
+    w = Select(below, _mm_add_ps(x, size), w);
+    w = Select(near, w, far);
+    // x + size can round up to size for a tiny negative x; NaN fails both.
+    w = _mm_and_ps(w, _mm_and_ps(_mm_cmpge_ps(w, zero), _mm_cmplt_ps(w, size)));
 
     const __m128i i = _mm_cvttps_epi32(w);
     const __m128 frac = _mm_sub_ps(w, _mm_cvtepi32_ps(i));
@@ -71,6 +64,18 @@ public:
 
 private:
   static constexpr float kSize = static_cast<float>(WaveTableSet::kTableSize);
+
+  /** std::floor per lane, except that -0 gives +0 (Step uses it only beyond
+   *  a period from the table). Floats of magnitude 2^23 and more are whole
+   *  numbers already, and NaN and infinities are their own floor. */
+  static __m128 Floor(__m128 v)
+  {
+    const __m128 absV = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    const __m128 small = _mm_cmplt_ps(absV, _mm_set1_ps(8388608.f));
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    const __m128 down = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, v), _mm_set1_ps(1.f)));
+    return Select(small, down, v);
+  }
 
   static __m128 Select(__m128 mask, __m128 ifSet, __m128 otherwise)
   {
