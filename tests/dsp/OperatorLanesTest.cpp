@@ -93,6 +93,25 @@ TEST(OperatorLanesTest, EveryLaneStepsExactlyAsTheScalarOperator)
     ExpectLanesMatchScalar(phase0, step, offset, 64);
 }
 
+TEST(OperatorLanesTest, DenormalOffsetsMatchWithAndWithoutFlushToZero)
+{
+  // The audio thread flushes denormals; tiny offsets must agree either way.
+  const float cases[][4] = {
+    {1e-40f, -1e-40f, 1e-39f, -3e-39f},
+    {-1e-38f, 1e-38f, -1e-45f, 1e-45f},
+  };
+  const float phase0[4] = {0.f, 0.f, 8191.f, 4096.f};
+  const float step[4] = {0.f, 1e-39f, 0.5f, 1.f};
+  const unsigned int saved = _mm_getcsr();
+  for (const unsigned int mode : {saved, saved | 0x8040u})
+  {
+    _mm_setcsr(mode);
+    for (const auto& offset : cases)
+      ExpectLanesMatchScalar(phase0, step, offset, 8);
+  }
+  _mm_setcsr(saved);
+}
+
 TEST(OperatorLanesTest, RunningPhasesWrapLikeTheScalarOperator)
 {
   // Large and small steps in every lane, with modulation-like offsets that

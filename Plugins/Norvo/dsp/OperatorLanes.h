@@ -30,28 +30,28 @@ public:
     const __m128 zero = _mm_setzero_ps();
     const __m128 x = _mm_add_ps(phase, offset);
 
-    // Within one period either side of the table one add or subtraction
-    // wraps; further out x - size * floor(x / size).
-    const __m128 below = _mm_cmplt_ps(x, zero);
-    const __m128 above = _mm_cmpge_ps(x, size);
-    const __m128 near = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(-kSize)), _mm_cmplt_ps(x, _mm_set1_ps(2.f * kSize)));
-    // Dividing by the power of two is exact, so multiplying by its inverse
-    // gives the same quotient.
-    const __m128 far = _mm_sub_ps(x, _mm_mul_ps(size, Floor(_mm_mul_ps(x, _mm_set1_ps(1.f / kSize)))));
-    __m128 w = Select(above, _mm_sub_ps(x, size), x);
-    w = Select(below, _mm_add_ps(x, size), w);
-    w = Select(near, w, far);
+    // x - size * floor(x / size) is, lane by lane, the very operation
+    // WrapPhase performs for each of its cases: x - 0 within the table,
+    // x - size and x - (-size) one period either side, the same formula
+    // further out. Dividing by the power of two is exact, so multiplying by
+    // its inverse gives the same quotient.
+    __m128 w = _mm_sub_ps(x, _mm_mul_ps(size, Floor(_mm_mul_ps(x, _mm_set1_ps(1.f / kSize)))));
     // x + size can round up to size for a tiny negative x; NaN fails both.
     w = _mm_and_ps(w, _mm_and_ps(_mm_cmpge_ps(w, zero), _mm_cmplt_ps(w, size)));
 
     const __m128i i = _mm_cvttps_epi32(w);
     const __m128 frac = _mm_sub_ps(w, _mm_cvtepi32_ps(i));
-    const int i0 = _mm_cvtsi128_si32(i);
-    const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, _MM_SHUFFLE(1, 1, 1, 1)));
-    const int i2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, _MM_SHUFFLE(2, 2, 2, 2)));
-    const int i3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, _MM_SHUFFLE(3, 3, 3, 3)));
-    const __m128 a = _mm_setr_ps(mTable0[i0], mTable1[i1], mTable2[i2], mTable3[i3]);
-    const __m128 b = _mm_setr_ps(mTable0[i0 + 1], mTable1[i1 + 1], mTable2[i2 + 1], mTable3[i3 + 1]);
+    alignas(16) int index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+    // Each lane's two neighbouring samples in one load, then a and b apart.
+    const __m128 pair0 = LoadPair(mTable0 + index[0]);
+    const __m128 pair1 = LoadPair(mTable1 + index[1]);
+    const __m128 pair2 = LoadPair(mTable2 + index[2]);
+    const __m128 pair3 = LoadPair(mTable3 + index[3]);
+    const __m128 ab01 = _mm_unpacklo_ps(pair0, pair1);
+    const __m128 ab23 = _mm_unpacklo_ps(pair2, pair3);
+    const __m128 a = _mm_movelh_ps(ab01, ab23);
+    const __m128 b = _mm_movehl_ps(ab23, ab01);
     const __m128 out = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), frac));
 
     const __m128 next = _mm_add_ps(phase, step);
@@ -65,8 +65,9 @@ public:
 private:
   static constexpr float kSize = static_cast<float>(WaveTableSet::kTableSize);
 
-  /** std::floor per lane, except that -0 gives +0 (Step uses it only beyond
-   *  a period from the table). Floats of magnitude 2^23 and more are whole
+  /** std::floor per lane, except that -0 gives +0 (in Step x - size * +0
+   *  and x - size * -0 are the same for every x but 0, which WrapPhase keeps
+   *  as it is, as does x - +0). Floats of magnitude 2^23 and more are whole
    *  numbers already, and NaN and infinities are their own floor. */
   static __m128 Floor(__m128 v)
   {
@@ -75,6 +76,11 @@ private:
     const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
     const __m128 down = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, v), _mm_set1_ps(1.f)));
     return Select(small, down, v);
+  }
+
+  static __m128 LoadPair(const float* p)
+  {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p)));
   }
 
   static __m128 Select(__m128 mask, __m128 ifSet, __m128 otherwise)
