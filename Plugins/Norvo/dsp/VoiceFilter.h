@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "FormantFilter.h"
 
 class VoiceFilter
@@ -108,13 +110,19 @@ public:
       return x;
     const float z = x * x;
     const float w = z * z;
-    const float odd =
-      z * (3.3333334327e-01f +
-           w * (1.4285714924e-01f +
-                w * (9.0908206999e-02f + w * (6.6610731184e-02f + w * (4.9768779427e-02f + w * 1.6285819933e-02f)))));
-    const float even =
-      w * (-2.0000000298e-01f +
-           w * (-1.1111110449e-01f + w * (-7.6918758452e-02f + w * (-5.8335702866e-02f + w * -3.6531571299e-02f))));
+    // The odd and even halves of the polynomial in two lanes, each by Horner
+    // steps in the scalar order; the even half, one term shorter, starts
+    // from 0, so its first step gives its last coefficient exactly.
+    const __m128 wv = _mm_set1_ps(w);
+    __m128 v = _mm_setr_ps(1.6285819933e-02f, 0.f, 0.f, 0.f);
+    v = _mm_add_ps(_mm_setr_ps(4.9768779427e-02f, -3.6531571299e-02f, 0.f, 0.f), _mm_mul_ps(wv, v));
+    v = _mm_add_ps(_mm_setr_ps(6.6610731184e-02f, -5.8335702866e-02f, 0.f, 0.f), _mm_mul_ps(wv, v));
+    v = _mm_add_ps(_mm_setr_ps(9.0908206999e-02f, -7.6918758452e-02f, 0.f, 0.f), _mm_mul_ps(wv, v));
+    v = _mm_add_ps(_mm_setr_ps(1.4285714924e-01f, -1.1111110449e-01f, 0.f, 0.f), _mm_mul_ps(wv, v));
+    v = _mm_add_ps(_mm_setr_ps(3.3333334327e-01f, -2.0000000298e-01f, 0.f, 0.f), _mm_mul_ps(wv, v));
+    v = _mm_mul_ps(_mm_unpacklo_ps(_mm_set_ss(z), wv), v);
+    const float odd = _mm_cvtss_f32(v);
+    const float even = _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
     return x - x * (odd + even);
   }
 
