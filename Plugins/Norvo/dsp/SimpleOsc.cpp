@@ -81,8 +81,22 @@ void SimpleOsc::SetRate(double hz)
 
 void SimpleOsc::SkipTable(int n)
 {
-  for (int i = 0; i < n; ++i)
-    AdvancePhase(mPhase, mPhaseInc, static_cast<float>(kTableSize));
+  // Every step rounds, so the steps cannot be merged; the phase stays in a
+  // register and the loop test is shared by four of them.
+  float phase = mPhase;
+  const float inc = mPhaseInc;
+  constexpr float size = static_cast<float>(kTableSize);
+  int i = 0;
+  for (; i + 4 <= n; i += 4)
+  {
+    AdvancePhase(phase, inc, size);
+    AdvancePhase(phase, inc, size);
+    AdvancePhase(phase, inc, size);
+    AdvancePhase(phase, inc, size);
+  }
+  for (; i < n; ++i)
+    AdvancePhase(phase, inc, size);
+  mPhase = phase;
 }
 
 void SimpleOsc::SkipSampleHold(int n)
