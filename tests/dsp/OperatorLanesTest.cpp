@@ -51,7 +51,7 @@ struct Tables
 // same state and expects the same bits for every output and phase.
 void ExpectLanesMatchScalar(const float phase0[4], const float step[4], const float offset[4], int steps)
 {
-  Tables tables;
+  static const Tables tables;
   const OperatorLanes lanes(tables.ptr);
   __m128 phase = _mm_loadu_ps(phase0);
   float scalarPhase[4];
@@ -86,6 +86,11 @@ TEST(OperatorLanesTest, EveryLaneStepsExactlyAsTheScalarOperator)
     {kNaN, 3.5f, 7.f, 9000.f},
     {kInf, -kInf, 0.5f, -0.5f},
     {1e-30f, -1e-30f, 8192.f - 0.0005f, 24576.25f},
+    // Where the quotient leaves the range of the integer conversion.
+    {0x1p36f, -0x1p36f, 0x1p44f, -0x1p44f},
+    {0x1p44f + 0x1p21f, -0x1p44f - 0x1p21f, 0x1p44f - 0x1p20f, -0x1p44f + 0x1p20f},
+    {0x1p31f * 8192.f * 3.f, -0x1p31f * 8192.f * 3.f, 3e38f, -3e38f},
+    {0x1p36f - 0x1p12f, -0x1p36f + 0x1p12f, 0x1p23f + 1.f, -0x1p23f - 1.f},
   };
   const float phase0[4] = {0.f, 4095.5f, 8191.75f, 17.125f};
   const float step[4] = {0.f, 1.5f, 8191.f, 333.3f};
@@ -151,6 +156,17 @@ TEST(OperatorLanesTest, OffsetsManyPeriodsAwayWrapLikeTheScalarOperator)
       const float offset[4] = {next() * scale, next() * scale, next() * kSize, next() * scale};
       ExpectLanesMatchScalar(phase0, step, offset, 4);
     }
+  // Offsets of any bit pattern: every exponent, NaNs, infinities, denormals.
+  for (int n = 0; n < 20000; ++n)
+  {
+    float offset[4];
+    for (float& v : offset)
+    {
+      seed = seed * 1664525u + 1013904223u;
+      std::memcpy(&v, &seed, sizeof v);
+    }
+    ExpectLanesMatchScalar(phase0, step, offset, 1);
+  }
 }
 
 TEST(OperatorLanesTest, ClampUnitIsStdClampIncludingNaNAndSignedZero)

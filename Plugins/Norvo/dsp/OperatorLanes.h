@@ -65,17 +65,17 @@ public:
 private:
   static constexpr float kSize = static_cast<float>(WaveTableSet::kTableSize);
 
-  /** std::floor per lane, except that -0 gives +0 (in Step x - size * +0
-   *  and x - size * -0 are the same for every x but 0, which WrapPhase keeps
-   *  as it is, as does x - +0). Floats of magnitude 2^23 and more are whole
-   *  numbers already, and NaN and infinities are their own floor. */
+  /** Step's floor of x / size, for every x whose wrapped value Step keeps:
+   *  exact below 2^31 in magnitude, and -0 gives +0 (x - size * +0 and
+   *  x - size * -0 agree for every x but 0, which is kept as it is, as
+   *  x - +0 keeps it). Beyond 2^31 (|x| >= 2^44), NaN and infinities the
+   *  conversion gives -2^31; there every float x is a multiple of the size,
+   *  so WrapPhase gives 0, and x + 2^44 is 0, negative, at least the size or
+   *  not finite, which Step turns into 0 too. */
   static __m128 Floor(__m128 v)
   {
-    const __m128 absV = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-    const __m128 small = _mm_cmplt_ps(absV, _mm_set1_ps(8388608.f));
     const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
-    const __m128 down = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, v), _mm_set1_ps(1.f)));
-    return Select(small, down, v);
+    return _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, v), _mm_set1_ps(1.f)));
   }
 
   static __m128 LoadPair(const float* p)
