@@ -41,13 +41,14 @@ public:
 
     const __m128i i = _mm_cvttps_epi32(w);
     const __m128 frac = _mm_sub_ps(w, _mm_cvtepi32_ps(i));
-    alignas(16) int index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+    // The indices lie in [0, size): two per 64-bit move, zero-extended.
+    const auto low = static_cast<unsigned long long>(_mm_cvtsi128_si64(i));
+    const auto high = static_cast<unsigned long long>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
     // Each lane's two neighbouring samples in one load, then a and b apart.
-    const __m128 pair0 = LoadPair(mTable0 + index[0]);
-    const __m128 pair1 = LoadPair(mTable1 + index[1]);
-    const __m128 pair2 = LoadPair(mTable2 + index[2]);
-    const __m128 pair3 = LoadPair(mTable3 + index[3]);
+    const __m128 pair0 = LoadPair(mTable0 + static_cast<unsigned>(low));
+    const __m128 pair1 = LoadPair(mTable1 + static_cast<unsigned>(low >> 32));
+    const __m128 pair2 = LoadPair(mTable2 + static_cast<unsigned>(high));
+    const __m128 pair3 = LoadPair(mTable3 + static_cast<unsigned>(high >> 32));
     const __m128 ab01 = _mm_unpacklo_ps(pair0, pair1);
     const __m128 ab23 = _mm_unpacklo_ps(pair2, pair3);
     const __m128 a = _mm_movelh_ps(ab01, ab23);
@@ -55,7 +56,8 @@ public:
     const __m128 out = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), frac));
 
     const __m128 next = _mm_add_ps(phase, step);
-    phase = Select(_mm_cmpge_ps(next, size), _mm_sub_ps(next, size), next);
+    // Subtracting +0 leaves every value as it is.
+    phase = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
     return out;
   }
 
