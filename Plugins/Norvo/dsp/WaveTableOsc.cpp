@@ -198,27 +198,6 @@ void WaveTableSet::BuildShapeFamily(int family, const float* shape)
   }
 }
 
-const WaveTableSet::Band& WaveTableSet::GetBand(int family, int band) const
-{
-  family = std::clamp(family, 0, kNumFamilies - 1);
-  band = std::clamp(band, 0, mNumBands - 1);
-  return mBands[family][band];
-}
-
-int WaveTableSet::BandForFrequency(float hz)
-{
-  float top = 2.f * kBaseFrequency;
-  if (hz < top)
-    return 0;
-  for (int k = 1; k < kMaxBands - 1; ++k)
-  {
-    top *= 2.f;
-    if (hz < top)
-      return k;
-  }
-  return kMaxBands - 1; // also NaN
-}
-
 // WaveTablePin ----------------------------------------------------------------
 
 WaveTablePin::WaveTablePin()

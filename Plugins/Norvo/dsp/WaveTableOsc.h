@@ -14,6 +14,7 @@
 // length of a block with WaveTablePin; pinning is lock-free and allocates
 // nothing.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -53,12 +54,29 @@ public:
   int HarmonicCount(int band) const { return (band >= 0 && band < mNumBands) ? mHarmonics[band] : 0; }
 
   /** The band slot, with family clamped to 0..14 and band to the built bands. */
-  const Band& GetBand(int family, int band) const;
+  const Band& GetBand(int family, int band) const
+  {
+    family = std::clamp(family, 0, kNumFamilies - 1);
+    band = std::clamp(band, 0, mNumBands - 1);
+    return mBands[family][band];
+  }
   const float* Table(int family, int band) const { return GetBand(family, band).table; }
 
   /** Band index for a note frequency: 0 below 40 Hz, else the smallest k >= 1
    *  with hz < 40 * 2^k, at most 12. Not clamped to the built bands. */
-  static int BandForFrequency(float hz);
+  static int BandForFrequency(float hz)
+  {
+    float top = 2.f * kBaseFrequency;
+    if (hz < top)
+      return 0;
+    for (int k = 1; k < kMaxBands - 1; ++k)
+    {
+      top *= 2.f;
+      if (hz < top)
+        return k;
+    }
+    return kMaxBands - 1; // also NaN
+  }
 
   /** Bytes held by the tables of this set. */
   size_t MemoryBytes() const { return mMemoryBytes; }
