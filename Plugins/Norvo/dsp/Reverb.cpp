@@ -1,6 +1,7 @@
 #include "Reverb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -29,16 +30,6 @@ inline double FlushNonFinite(double x) { return std::isfinite(x) ? x : 0.; }
 
 Reverb::Reverb(uint32_t seed)
 {
-  int start = 0;
-  for (int c = 0; c < 2; ++c)
-  {
-    start = 0;
-    for (int l = 0; l < kNumLines; ++l)
-    {
-      mLineStart[c][l] = &mLineCells[c][start];
-      start += kLineLength[l] + 1;
-    }
-  }
   for (int& count : mCounts)
     count = 1;
   mPredelayL.reset(new double[static_cast<size_t>(mPredelaySize)]());
@@ -136,14 +127,69 @@ void Reverb::DoClearLines()
   std::fill(std::begin(mFeedback), std::end(mFeedback), 0.);
 }
 
-inline double Reverb::StepLine(int channel, int line, double value)
+namespace
 {
-  int& pos = mCounts[channel * kNumLines + line];
-  double* cells = mLineStart[channel][line];
-  cells[pos] = value;
-  if (++pos > kLineLength[line])
-    pos = 0;
-  return cells[pos];
+// Offset of each line's first cell within a channel's cells.
+constexpr std::array<int, Reverb::kNumLines> kLineOffset = [] {
+  std::array<int, Reverb::kNumLines> offsets{};
+  int start = 0;
+  for (int l = 0; l < Reverb::kNumLines; ++l)
+  {
+    offsets[l] = start;
+    start += Reverb::kLineLength[l] + 1;
+  }
+  return offsets;
+}();
+} // namespace
+
+template <int Channel>
+inline void Reverb::NetworkChannel(double in)
+{
+  // Line indices, lengths and cell offsets are constants once unrolled.
+  double* const cells = mLineCells[Channel];
+  int* const counts = &mCounts[Channel * kNumLines];
+  auto step = [cells, counts](int line, double value) {
+    int& pos = counts[line];
+    double* lineCells = cells + kLineOffset[line];
+    lineCells[pos] = value;
+    if (++pos > kLineLength[line])
+      pos = 0;
+    return lineCells[pos];
+  };
+
+  double o[4];
+  // Block 1: the inputs plus the fed-back mix.
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j)
+  {
+    const int line = (Channel == 0) ? j : kRightBlockLines[0][j];
+    o[j] = step(line, mFeedback[Channel * 4 + j] * mRegen + in);
+  }
+  // Blocks 2-4: each line takes its own previous output minus the other three.
+#pragma GCC unroll 4
+  for (int b = 1; b < 4; ++b)
+  {
+    const double sum = o[0] + o[1] + o[2] + o[3];
+    double mixed[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+      mixed[j] = o[j] - (sum - o[j]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+    {
+      const int line = (Channel == 0) ? 4 * b + j : kRightBlockLines[b][j];
+      o[j] = step(line, mixed[j]);
+    }
+  }
+  const double sum = o[0] + o[1] + o[2] + o[3];
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j)
+    mFeedback[Channel * 4 + j] = FlushNonFinite(o[j] - (sum - o[j]));
+
+  mOutPrev2[Channel] = mOutPrev[Channel];
+  mOutPrev[Channel] = mOut[Channel];
+  mOut[Channel] = FlushNonFinite(sum * 0.03125);
+  mAccum[Channel] = 0.;
 }
 
 void Reverb::NetworkStep()
@@ -157,41 +203,13 @@ void Reverb::NetworkStep()
   const double pdL = mPredelayL[mPredelayPos];
   const double pdR = mPredelayR[mPredelayPos];
 
-  const double in[2] = {pdL + mLastPre[0], pdR + mLastPre[1]};
+  const double inL = pdL + mLastPre[0];
+  const double inR = pdR + mLastPre[1];
   mLastPre[0] = pdL;
   mLastPre[1] = pdR;
 
-  for (int c = 0; c < 2; ++c)
-  {
-    double o[4];
-    // Block 1: the inputs plus the fed-back mix.
-    for (int j = 0; j < 4; ++j)
-    {
-      const int line = (c == 0) ? j : kRightBlockLines[0][j];
-      o[j] = StepLine(c, line, mFeedback[c * 4 + j] * mRegen + in[c]);
-    }
-    // Blocks 2-4: each line takes its own previous output minus the other three.
-    for (int b = 1; b < 4; ++b)
-    {
-      const double sum = o[0] + o[1] + o[2] + o[3];
-      double mixed[4];
-      for (int j = 0; j < 4; ++j)
-        mixed[j] = o[j] - (sum - o[j]);
-      for (int j = 0; j < 4; ++j)
-      {
-        const int line = (c == 0) ? 4 * b + j : kRightBlockLines[b][j];
-        o[j] = StepLine(c, line, mixed[j]);
-      }
-    }
-    const double sum = o[0] + o[1] + o[2] + o[3];
-    for (int j = 0; j < 4; ++j)
-      mFeedback[c * 4 + j] = FlushNonFinite(o[j] - (sum - o[j]));
-
-    mOutPrev2[c] = mOutPrev[c];
-    mOutPrev[c] = mOut[c];
-    mOut[c] = FlushNonFinite(sum * 0.03125);
-    mAccum[c] = 0.;
-  }
+  NetworkChannel<0>(inL);
+  NetworkChannel<1>(inR);
 }
 
 void Reverb::Process(const double* inL, const double* inR, double* outL, double* outR)

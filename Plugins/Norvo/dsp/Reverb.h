@@ -67,7 +67,8 @@ private:
 
   void DoClearLines();
   void UpdatePredelayLength();
-  double StepLine(int channel, int line, double value);
+  template <int Channel>
+  void NetworkChannel(double in);
   void NetworkStep();
 
   static constexpr int kTotalCells = [] {
@@ -78,7 +79,6 @@ private:
   }();
 
   double mLineCells[2][kTotalCells] = {};
-  double* mLineStart[2][kNumLines] = {};
   int mPredelaySize = 8825;
   std::unique_ptr<double[]> mPredelayL;
   std::unique_ptr<double[]> mPredelayR;
