@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Reverb.h"
@@ -179,6 +181,51 @@ TEST(ReverbTest, NonFiniteInputNeverReachesTheOutput)
   const Rendered out = RenderImpulse(rv, 5000);
   for (double v : out.l)
     ASSERT_TRUE(std::isfinite(v));
+}
+
+// The block path must give exactly what the per-sample path gives, across
+// uneven block sizes, a non-finite input, near-silence and a line clear.
+TEST(ReverbTest, ProcessBlockMatchesProcessBitForBit)
+{
+  Reverb a(77), b(77);
+  for (Reverb* rv : {&a, &b})
+  {
+    rv->SetSampleRate(48000.);
+    rv->SetReflection(60.);
+    rv->SetPredelay(12.);
+    rv->SetHfDamp(30.);
+    rv->SetMix(45.);
+  }
+  const int n = 6000;
+  std::vector<double> inL(n), inR(n);
+  for (int i = 0; i < n; ++i)
+  {
+    inL[static_cast<size_t>(i)] = (i < 2000) ? std::sin(i * 0.03) * 0.7 : 0.;
+    inR[static_cast<size_t>(i)] = (i < 2000) ? std::cos(i * 0.011) * 0.9 : 1e-30;
+  }
+  inL[100] = INFINITY;
+  inR[101] = NAN;
+
+  std::vector<double> blockL = inL, blockR = inR;
+  const int sizes[] = {1, 64, 7, 33, 128, 2};
+  int pos = 0, s = 0;
+  while (pos < n)
+  {
+    if (pos >= 3000 && pos < 3100)
+      b.ClearLines();
+    const int len = std::min(sizes[s++ % 6], n - pos);
+    b.ProcessBlock(&blockL[static_cast<size_t>(pos)], &blockR[static_cast<size_t>(pos)], len);
+    for (int i = pos; i < pos + len; ++i)
+    {
+      if (i == pos && pos >= 3000 && pos < 3100)
+        a.ClearLines();
+      double l = 0., r = 0.;
+      a.Process(&inL[static_cast<size_t>(i)], &inR[static_cast<size_t>(i)], &l, &r);
+      ASSERT_EQ(std::memcmp(&l, &blockL[static_cast<size_t>(i)], sizeof l), 0) << "left at " << i;
+      ASSERT_EQ(std::memcmp(&r, &blockR[static_cast<size_t>(i)], sizeof r), 0) << "right at " << i;
+    }
+    pos += len;
+  }
 }
 
 } // namespace

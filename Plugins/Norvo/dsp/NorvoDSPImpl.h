@@ -497,15 +497,18 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
     double mono = 0., pingL = 0., pingR = 0.;
     mDelay.Process(&x, &mono);
     mDelayPingPong.Process(&x, &x, &pingL, &pingR);
-    double L = pingL * width + mono * monoMix;
-    double R = pingR * width + mono * monoMix;
+    left[i] = pingL * width + mono * monoMix;
+    right[i] = pingR * width + mono * monoMix;
+  }
 
-    if (reverbOn)
-    {
-      const double inL = L, inR = R;
-      mReverb.Process(&inL, &inR, &L, &R);
-    }
+  // Each stage runs over the whole section: it keeps its state in registers.
+  if (reverbOn)
+    mReverb.ProcessBlock(left, right, nFrames);
 
+  for (int i = 0; i < nFrames; ++i)
+  {
+    double L = left[i];
+    double R = right[i];
     if (dacOn)
     {
       L = mDacLowpassL.Process(VintageConverter::SoftLimit(VintageConverter::Quantise12(DownsampleL.Process(L))));

@@ -267,3 +267,87 @@ void Reverb::Process(const double* inL, const double* inR, double* outL, double*
   *outL = y[0] * mWet + x[0] * mDry;
   *outR = y[1] * mWet + x[1] * mDry;
 }
+
+void Reverb::ProcessBlock(double* left, double* right, int nFrames)
+{
+  // The per-sample state lives in locals: the buffers are doubles too, so the
+  // members would be reloaded after every store otherwise.
+  const double cycleInc = mCycleInc;
+  const double wet = mWet;
+  const double dry = mDry;
+  double cycle = mCycle;
+  double lastIn0 = mLastIn[0], lastIn1 = mLastIn[1];
+  double accum0 = mAccum[0], accum1 = mAccum[1];
+  double out0 = mOut[0], out1 = mOut[1];
+  double prev0 = mOutPrev[0], prev1 = mOutPrev[1];
+  double prev20 = mOutPrev2[0], prev21 = mOutPrev2[1];
+  uint32_t noiseL = mNoiseL, noiseR = mNoiseR;
+  SVFilter dampL = mDampL;
+  SVFilter dampR = mDampR;
+
+  for (int i = 0; i < nFrames; ++i)
+  {
+    if (mClearRequested.load(std::memory_order_relaxed) && mClearRequested.exchange(false, std::memory_order_acquire))
+      DoClearLines();
+
+    double x0 = left[i], x1 = right[i];
+    if (!std::isfinite(x0))
+      x0 = 0.;
+    if (std::fabs(static_cast<float>(x0)) < 1.18e-23f)
+      x0 = static_cast<double>(noiseL) * 1.18e-17;
+    if (!std::isfinite(x1))
+      x1 = 0.;
+    if (std::fabs(static_cast<float>(x1)) < 1.18e-23f)
+      x1 = static_cast<double>(noiseR) * 1.18e-17;
+
+    cycle += cycleInc;
+    accum0 += cycleInc * (lastIn0 + x0);
+    lastIn0 = x0;
+    accum1 += cycleInc * (lastIn1 + x1);
+    lastIn1 = x1;
+
+    if (cycle > 1.)
+    {
+      cycle = 0.;
+      mAccum[0] = accum0;
+      mAccum[1] = accum1;
+      NetworkStep();
+      accum0 = accum1 = 0.;
+      out0 = mOut[0];
+      out1 = mOut[1];
+      prev0 = mOutPrev[0];
+      prev1 = mOutPrev[1];
+      prev20 = mOutPrev2[0];
+      prev21 = mOutPrev2[1];
+    }
+
+    const double f = cycle;
+    const double g = 1. - f;
+    double y0 = ((prev0 * g + out0 * f) * f + ((prev20 * g + prev0 * f) * g + prev0)) * 0.125;
+    double y1 = ((prev1 * g + out1 * f) * f + ((prev21 * g + prev1 * f) * g + prev1)) * 0.125;
+    dampL.Process(&y0);
+    dampR.Process(&y1);
+
+    noiseL ^= noiseL << 13;
+    noiseL ^= noiseL >> 17;
+    noiseL ^= noiseL << 5;
+    noiseR ^= noiseR << 13;
+    noiseR ^= noiseR >> 17;
+    noiseR ^= noiseR << 5;
+
+    y0 = std::clamp(FlushNonFinite(y0), -1., 1.);
+    y1 = std::clamp(FlushNonFinite(y1), -1., 1.);
+    left[i] = y0 * wet + x0 * dry;
+    right[i] = y1 * wet + x1 * dry;
+  }
+
+  mCycle = cycle;
+  mLastIn[0] = lastIn0;
+  mLastIn[1] = lastIn1;
+  mAccum[0] = accum0;
+  mAccum[1] = accum1;
+  mNoiseL = noiseL;
+  mNoiseR = noiseR;
+  mDampL = dampL;
+  mDampR = dampR;
+}

@@ -40,6 +40,8 @@ public:
   void SetMix(double percent);
 
   void Process(const double* inL, const double* inR, double* outL, double* outR);
+  // The same as Process for each frame, in place.
+  void ProcessBlock(double* left, double* right, int nFrames);
 
   // Zeroes all delay lines of both channels and the values fed back into
   // them; predelay, positions, output history and damping keep their state.
