@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -286,6 +287,46 @@ TEST(ChorusTest, DepthSetsTheSweepAndUnitsStartAtOppositeEnds)
   const double two1 = two.GetDelaySamples();
   two.process(&x);
   EXPECT_GT(two.GetDelaySamples(), two1);
+}
+
+// The block path must give exactly what the per-sample path gives, adding to
+// what the wet buffer holds, with depths that push the sweep past the line.
+TEST(ChorusTest, ProcessBlockMatchesProcessBitForBit)
+{
+  struct Case
+  {
+    double rate, up, delayMs, center, depth;
+  };
+  const Case cases[] = {{0.5, 1.0, 7., 0.4, 0.3}, {6.3, 0.2, 3., 1.0, 0.9}, {0.83, 0.0, 7., 2.5, 2.0}};
+  for (const Case& c : cases)
+  {
+    Chorus a(c.rate, c.up, c.delayMs, 48000.), b(c.rate, c.up, c.delayMs, 48000.);
+    a.SetDepth(c.center, c.depth);
+    b.SetDepth(c.center, c.depth);
+    const int n = 5000;
+    std::vector<double> in(n), wet(n);
+    for (int i = 0; i < n; ++i)
+    {
+      in[static_cast<size_t>(i)] = std::sin(i * 0.05) * 0.8;
+      wet[static_cast<size_t>(i)] = 0.25 * (i % 3);
+    }
+    in[300] = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> before = wet;
+    const int sizes[] = {1, 64, 13, 100};
+    int pos = 0, s = 0;
+    while (pos < n)
+    {
+      const int len = std::min(sizes[s++ % 4], n - pos);
+      b.ProcessBlock(&in[static_cast<size_t>(pos)], &wet[static_cast<size_t>(pos)], len);
+      pos += len;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+      const double expected = before[static_cast<size_t>(i)] + a.process(&in[static_cast<size_t>(i)]);
+      ASSERT_EQ(std::memcmp(&expected, &wet[static_cast<size_t>(i)], sizeof expected), 0) << c.rate << " at " << i;
+    }
+    EXPECT_EQ(a.GetDelaySamples(), b.GetDelaySamples());
+  }
 }
 
 TEST(ChorusTest, WetImpulseFollowsTheDelayAndRateZeroHasNoLine)

@@ -20,6 +20,8 @@ public:
 
   // One wet sample for the dry sample *in.
   double process(const double* in);
+  // process() for each of in[0..nFrames), each wet sample added to wet[i].
+  void ProcessBlock(const double* in, double* wet, int nFrames);
 
   // The swept delay as a fraction of the base delay is lfo x depth + center;
   // the engine derives both from "Chorus Mod Depth".

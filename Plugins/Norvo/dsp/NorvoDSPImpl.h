@@ -476,19 +476,27 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
     }
   }
 
+  if (chorus1 || chorus2)
+  {
+    // The units' wet sum, a piece at a time so it fits on the stack.
+    constexpr int kPiece = 64;
+    double wet[kPiece];
+    for (int from = 0; from < nFrames; from += kPiece)
+    {
+      const int n = std::min(kPiece, nFrames - from);
+      std::fill(wet, wet + n, 0.);
+      if (chorus1)
+        mChorus1->ProcessBlock(left + from, wet, n);
+      if (chorus2)
+        mChorus2->ProcessBlock(left + from, wet, n);
+      for (int i = 0; i < n; ++i)
+        left[from + i] = left[from + i] + wet[i] * chorusMix;
+    }
+  }
+
   for (int i = 0; i < nFrames; ++i)
   {
     double x = left[i];
-
-    if (chorus1 || chorus2)
-    {
-      double wet = 0.;
-      if (chorus1)
-        wet += mChorus1->process(&x);
-      if (chorus2)
-        wet += mChorus2->process(&x);
-      x = x + wet * chorusMix;
-    }
 
     if (distActive)
       x = dist.Process(x);
