@@ -386,6 +386,32 @@ TEST(DistortionTest, BelowTheThresholdSignalsPassAndTheKneeFollowsTheCurve)
   EXPECT_DOUBLE_EQ(d.Process(1.), 1. / 16.);
 }
 
+// Rounding must be std::round to the bit: signed zeros, halves, the last
+// fractional values below 2^52, whole values above it, infinities and NaN.
+TEST(VintageConverterTest, RoundHalfAwayIsStdRoundBitForBit)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  const double cases[] = {0., -0., 0.3, -0.3, 0.5, -0.5, 0.49999999999999994, -0.49999999999999994, 1.5, -2.5,
+                          2047.5, 2047.4999999999998, -4096.5, 4503599627370495.5, -4503599627370495.5,
+                          4503599627370496., 9007199254740993., -1e300, 1e-310, -1e-310, inf, -inf};
+  for (double x : cases)
+  {
+    const double expected = std::round(x);
+    const double got = VintageConverter::RoundHalfAway(x);
+    EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << x;
+  }
+  EXPECT_TRUE(std::isnan(VintageConverter::RoundHalfAway(std::numeric_limits<double>::quiet_NaN())));
+  // A sweep through the quantiser's range and a little past it.
+  for (int i = -50000; i <= 50000; ++i)
+  {
+    const double v = i * 2.3e-5;
+    const double x = (v + 1.) * 0.5 * 4095.;
+    const double expected = std::round(x);
+    const double got = VintageConverter::RoundHalfAway(x);
+    ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << x;
+  }
+}
+
 TEST(VintageConverterTest, QuantisesHoldsAndSoftens)
 {
   using namespace VintageConverter;

@@ -28,8 +28,19 @@ struct SampleHold
   }
 };
 
+// std::round without the library call: halves away from zero, signed zeros,
+// and values of 2^52 and up (already whole), infinities and NaN unchanged.
+inline double RoundHalfAway(double x)
+{
+  if (!(std::fabs(x) < 4503599627370496.))
+    return x;
+  const double t = std::copysign(static_cast<double>(static_cast<long long>(x)), x);
+  // x - t is exact: t is x with its fraction cleared.
+  return std::fabs(x - t) >= 0.5 ? t + std::copysign(1., x) : t;
+}
+
 // 4095 steps over -1..1, halves rounded away from zero; no limit before.
-inline double Quantise12(double v) { return std::round((v + 1.) * 0.5 * 4095.) / 4095. * 2. - 1.; }
+inline double Quantise12(double v) { return RoundHalfAway((v + 1.) * 0.5 * 4095.) / 4095. * 2. - 1.; }
 
 inline double SoftLimit(double q)
 {
