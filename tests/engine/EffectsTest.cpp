@@ -121,6 +121,71 @@ TEST(DelayTest, TimesAreLimitedToTheLineAndBadValuesAreSafe)
   EXPECT_DOUBLE_EQ(rest[45], 1.);
 }
 
+// The block paths must give exactly what the per-sample paths give: short
+// lines (a low rate) so silent stretches reach the skip, delay times of 0,
+// below one sample and fractional, and a non-finite input.
+TEST(DelayTest, ProcessBlockMatchesProcessBitForBit)
+{
+  const double times[] = {0., 5., 37.5, 120.};
+  for (double ms : times)
+  {
+    Delay a, b;
+    DelayPingPong pa, pb;
+    for (Delay* d : {&a, &b})
+    {
+      d->SetSampleRate(100.);
+      d->SetDelay(ms);
+      d->SetFeedback(0.6);
+      d->SetMix(0.4, 0.7);
+    }
+    for (DelayPingPong* d : {&pa, &pb})
+    {
+      d->SetSampleRate(100.);
+      d->SetDelay(ms);
+      d->SetFeedback(0.5);
+      d->SetMix(0.3, 0.8);
+    }
+    const int n = 4000;
+    std::vector<double> inL(n, 0.), inR(n, 0.);
+    for (int i = 0; i < 60; ++i)
+    {
+      inL[static_cast<size_t>(i)] = std::sin(i * 0.7);
+      inR[static_cast<size_t>(i + 2500)] = std::cos(i * 0.3);
+    }
+    inL[10] = std::numeric_limits<double>::infinity();
+    inR[2600] = -0.;
+    std::vector<double> mono(n), outL(n), outR(n);
+    const int sizes[] = {64, 1, 17, 200};
+    int pos = 0, s = 0;
+    while (pos < n)
+    {
+      const int len = std::min(sizes[s++ % 4], n - pos);
+      const size_t p = static_cast<size_t>(pos);
+      b.ProcessBlock(&inL[p], &mono[p], len);
+      pb.ProcessBlock(&inL[p], &inR[p], &outL[p], &outR[p], len);
+      pos += len;
+    }
+    int silentSteps = 0;
+    for (int i = 0; i < n; ++i)
+    {
+      const size_t k = static_cast<size_t>(i);
+      silentSteps += a.IsSilent() && pa.IsSilent();
+      double m = 0., l = 0., r = 0.;
+      a.Process(&inL[k], &m);
+      pa.Process(&inL[k], &inR[k], &l, &r);
+      ASSERT_EQ(std::memcmp(&m, &mono[k], sizeof m), 0) << ms << " ms, mono at " << i;
+      ASSERT_EQ(std::memcmp(&l, &outL[k], sizeof l), 0) << ms << " ms, left at " << i;
+      ASSERT_EQ(std::memcmp(&r, &outR[k], sizeof r), 0) << ms << " ms, right at " << i;
+    }
+    EXPECT_EQ(a.IsSilent(), b.IsSilent());
+    EXPECT_EQ(pa.IsSilent(), pb.IsSilent());
+    if (ms < 10.)
+    {
+      EXPECT_GT(silentSteps, 0) << ms << " ms: the silent skip was never reached";
+    }
+  }
+}
+
 TEST(DelayTest, TempoDivisionsPerQuarterNote)
 {
   EXPECT_EQ(Delay::GetQNScalar(Delay::kDelayDiv1_4), 1.);

@@ -103,3 +103,45 @@ void Delay::ProcessLine(double x, double* out)
   if (++mWriteIndex >= mBufferSize)
     mWriteIndex = 0;
 }
+
+void Delay::ProcessBlock(const double* in, double* out, int nFrames)
+{
+  // State in locals: the buffers are doubles, so members would be reloaded
+  // after every store.
+  double* const buffer = mBuffer.get();
+  const int size = mBufferSize;
+  const double delay = mDelaySamples;
+  const double frac = delay - static_cast<int>(delay);
+  const double feedback = mFeedback, wet = mWet, dry = mDry;
+  int read = mReadIndex, write = mWriteIndex, zeroRun = mZeroRun;
+
+  for (int i = 0; i < nFrames; ++i)
+  {
+    const double x = in[i];
+    if (zeroRun >= size && IsPositiveZero(x))
+    {
+      out[i] = 0. * wet + x * dry;
+    }
+    else
+    {
+      double d0 = buffer[read];
+      if (read == write && delay < 1.)
+        d0 = x;
+      const double d1 = buffer[read == 0 ? size - 1 : read - 1];
+      const double y = (delay == 0.) ? x : d0 + (d1 - d0) * frac;
+      const double w = feedback * y + x;
+      const double stored = std::isfinite(w) ? w : 0.;
+      buffer[write] = stored;
+      zeroRun = IsPositiveZero(stored) ? std::min(zeroRun + 1, size) : 0;
+      out[i] = y * wet + x * dry;
+    }
+    if (++read >= size)
+      read = 0;
+    if (++write >= size)
+      write = 0;
+  }
+
+  mReadIndex = read;
+  mWriteIndex = write;
+  mZeroRun = zeroRun;
+}

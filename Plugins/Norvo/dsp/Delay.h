@@ -85,6 +85,9 @@ public:
     ProcessLine(x, out);
   }
 
+  /** Process for each of in[0..nFrames) into out. */
+  void ProcessBlock(const double* in, double* out, int nFrames);
+
   /** The line holds only +0, so a +0 input leaves it unchanged. */
   bool IsSilent() const { return mZeroRun >= mBufferSize; }
   /** Output for a +0 input while the line is silent. */

@@ -91,3 +91,75 @@ void DelayPingPong::ProcessLines(double xL, double xR, double* outL, double* out
   if (++mWriteRight >= mBufferSize)
     mWriteRight = 0;
 }
+
+void DelayPingPong::ProcessBlock(const double* inL, const double* inR, double* outL, double* outR, int nFrames)
+{
+  // State in locals: the buffers are doubles, so members would be reloaded
+  // after every store.
+  double* const bufL = mBufferLeft.get();
+  double* const bufR = mBufferRight.get();
+  const int size = mBufferSize;
+  const int last = size - 1;
+  const double delayL = mDelayLeft, delayR = mDelayRight;
+  const double fracL = delayL - static_cast<int>(delayL);
+  const double fracR = delayR - static_cast<int>(delayR);
+  const double feedback = mFeedback, wet = mWet, dry = mDry;
+  int readL = mReadLeft, readR = mReadRight, writeL = mWriteLeft, writeR = mWriteRight;
+  int zeroRun = mZeroRun;
+
+  for (int i = 0; i < nFrames; ++i)
+  {
+    const double xL = inL[i];
+    const double xR = inR[i];
+    if (zeroRun >= size && IsPositiveZero(xL) && IsPositiveZero(xR))
+    {
+      outL[i] = 0. * wet + xL * dry;
+      outR[i] = 0. * wet + xR * dry;
+    }
+    else
+    {
+      double l0 = bufL[readL];
+      if (readL == writeL && delayL < 1.)
+        l0 = xL;
+      const double l1 = bufL[readL == 0 ? last : readL - 1];
+      double lineL = l0 + (l1 - l0) * fracL;
+
+      double r0 = bufR[readR];
+      if (readR == writeR && delayR < 1.)
+        r0 = xR;
+      const double r1 = bufR[readR == 0 ? last : readR - 1];
+      double lineR = r0 + (r1 - r0) * fracR;
+
+      if (delayL == 0.)
+      {
+        lineL = xL;
+        lineR = xR;
+      }
+
+      const double wL = feedback * lineR + xR;
+      const double wR = feedback * lineL + xL;
+      const double storedL = std::isfinite(wL) ? wL : 0.;
+      const double storedR = std::isfinite(wR) ? wR : 0.;
+      bufL[writeL] = storedL;
+      bufR[writeR] = storedR;
+      zeroRun = IsPositiveZero(storedL) && IsPositiveZero(storedR) ? std::min(zeroRun + 1, size) : 0;
+
+      outL[i] = lineR * wet + xL * dry;
+      outR[i] = lineL * wet + xR * dry;
+    }
+    if (++readL >= size)
+      readL = 0;
+    if (++readR >= size)
+      readR = 0;
+    if (++writeL >= size)
+      writeL = 0;
+    if (++writeR >= size)
+      writeR = 0;
+  }
+
+  mReadLeft = readL;
+  mReadRight = readR;
+  mWriteLeft = writeL;
+  mWriteRight = writeR;
+  mZeroRun = zeroRun;
+}

@@ -41,6 +41,9 @@ public:
     ProcessLines(xL, xR, outL, outR);
   }
 
+  /** Process for each of in[0..nFrames) into out. */
+  void ProcessBlock(const double* inL, const double* inR, double* outL, double* outR, int nFrames);
+
   /** Both lines hold only +0, so +0 inputs leave them unchanged. */
   bool IsSilent() const { return mZeroRun >= mBufferSize; }
   /** Output of either side for +0 inputs while the lines are silent. */

@@ -494,19 +494,26 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
     }
   }
 
-  for (int i = 0; i < nFrames; ++i)
+  if (distActive)
+    for (int i = 0; i < nFrames; ++i)
+      left[i] = dist.Process(left[i]);
+
+  // The lines run at every mix: what they hold shows when the mix comes up.
   {
-    double x = left[i];
-
-    if (distActive)
-      x = dist.Process(x);
-
-    // The lines run at every mix: what they hold shows when the mix comes up.
-    double mono = 0., pingL = 0., pingR = 0.;
-    mDelay.Process(&x, &mono);
-    mDelayPingPong.Process(&x, &x, &pingL, &pingR);
-    left[i] = pingL * width + mono * monoMix;
-    right[i] = pingR * width + mono * monoMix;
+    constexpr int kPiece = 64;
+    double mono[kPiece], pingL[kPiece], pingR[kPiece];
+    for (int from = 0; from < nFrames; from += kPiece)
+    {
+      const int n = std::min(kPiece, nFrames - from);
+      const double* x = left + from;
+      mDelay.ProcessBlock(x, mono, n);
+      mDelayPingPong.ProcessBlock(x, x, pingL, pingR, n);
+      for (int i = 0; i < n; ++i)
+      {
+        left[from + i] = pingL[i] * width + mono[i] * monoMix;
+        right[from + i] = pingR[i] * width + mono[i] * monoMix;
+      }
+    }
   }
 
   // Each stage runs over the whole section: it keeps its state in registers.
