@@ -214,58 +214,10 @@ void Reverb::NetworkStep()
 
 void Reverb::Process(const double* inL, const double* inR, double* outL, double* outR)
 {
-  if (mClearRequested.load(std::memory_order_relaxed) && mClearRequested.exchange(false, std::memory_order_acquire))
-    DoClearLines();
-
-  double x[2] = {*inL, *inR};
-  const uint32_t noise[2] = {mNoiseL, mNoiseR};
-  for (int c = 0; c < 2; ++c)
-  {
-    if (!std::isfinite(x[c]))
-      x[c] = 0.;
-    // Near-silent input is replaced by tiny noise to keep the network out of denormals.
-    if (std::fabs(static_cast<float>(x[c])) < 1.18e-23f)
-      x[c] = static_cast<double>(noise[c]) * 1.18e-17;
-  }
-
-  mCycle += mCycleInc;
-  for (int c = 0; c < 2; ++c)
-  {
-    mAccum[c] += mCycleInc * (mLastIn[c] + x[c]);
-    mLastIn[c] = x[c];
-  }
-
-  if (mCycle > 1.)
-  {
-    mCycle = 0.;
-    NetworkStep();
-  }
-
-  const double f = mCycle;
-  const double g = 1. - f;
-  double y[2];
-  for (int c = 0; c < 2; ++c)
-  {
-    const double cur = mOut[c];
-    const double p1 = mOutPrev[c];
-    const double p2 = mOutPrev2[c];
-    y[c] = ((p1 * g + cur * f) * f + ((p2 * g + p1 * f) * g + p1)) * 0.125;
-  }
-  mDampL.Process(&y[0]);
-  mDampR.Process(&y[1]);
-
-  for (uint32_t* n : {&mNoiseL, &mNoiseR})
-  {
-    *n ^= *n << 13;
-    *n ^= *n >> 17;
-    *n ^= *n << 5;
-  }
-
-  for (int c = 0; c < 2; ++c)
-    y[c] = std::clamp(FlushNonFinite(y[c]), -1., 1.);
-
-  *outL = y[0] * mWet + x[0] * mDry;
-  *outR = y[1] * mWet + x[1] * mDry;
+  double left = *inL, right = *inR;
+  ProcessBlock(&left, &right, 1);
+  *outL = left;
+  *outR = right;
 }
 
 void Reverb::ProcessBlock(double* left, double* right, int nFrames)
