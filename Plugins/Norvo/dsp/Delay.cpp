@@ -79,31 +79,6 @@ void Delay::SetDelay(double ms)
     mReadIndex += mBufferSize;
 }
 
-void Delay::ProcessLine(double x, double* out)
-{
-  double d0 = mBuffer[mReadIndex];
-  if (mReadIndex == mWriteIndex && mDelaySamples < 1.)
-    d0 = x;
-  const double d1 = mBuffer[mReadIndex == 0 ? mBufferSize - 1 : mReadIndex - 1];
-
-  double y;
-  if (mDelaySamples == 0.)
-    y = x;
-  else
-    y = d0 + (d1 - d0) * (mDelaySamples - static_cast<int>(mDelaySamples));
-
-  const double w = mFeedback * y + x;
-  const double stored = std::isfinite(w) ? w : 0.;
-  mBuffer[mWriteIndex] = stored;
-  mZeroRun = IsPositiveZero(stored) ? std::min(mZeroRun + 1, mBufferSize) : 0;
-  *out = y * mWet + x * mDry;
-
-  if (++mReadIndex >= mBufferSize)
-    mReadIndex = 0;
-  if (++mWriteIndex >= mBufferSize)
-    mWriteIndex = 0;
-}
-
 void Delay::ProcessBlock(const double* in, double* out, int nFrames)
 {
   // State in locals: the buffers are doubles, so members would be reloaded

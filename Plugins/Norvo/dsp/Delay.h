@@ -69,21 +69,7 @@ public:
     mDry = dry;
   }
 
-  void Process(const double* in, double* out)
-  {
-    const double x = *in;
-    if (mZeroRun >= mBufferSize && IsPositiveZero(x))
-    {
-      // Every cell and the input are +0: the line reads +0 and writes +0 back.
-      *out = 0. * mWet + x * mDry;
-      if (++mReadIndex >= mBufferSize)
-        mReadIndex = 0;
-      if (++mWriteIndex >= mBufferSize)
-        mWriteIndex = 0;
-      return;
-    }
-    ProcessLine(x, out);
-  }
+  void Process(const double* in, double* out) { ProcessBlock(in, out, 1); }
 
   /** Process for each of in[0..nFrames) into out. */
   void ProcessBlock(const double* in, double* out, int nFrames);
@@ -106,7 +92,6 @@ private:
   double mFeedback = 0.;
   double mWet = 0.;
   double mDry = 1.;
-  void ProcessLine(double x, double* out);
 
   int mBufferSize = 220500;
   DelayLineBuffer mBuffer;

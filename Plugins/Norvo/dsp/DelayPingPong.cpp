@@ -49,49 +49,6 @@ void DelayPingPong::SetDelay(double ms)
     mReadRight += mBufferSize;
 }
 
-void DelayPingPong::ProcessLines(double xL, double xR, double* outL, double* outR)
-{
-  const int last = mBufferSize - 1;
-
-  double l0 = mBufferLeft[mReadLeft];
-  if (mReadLeft == mWriteLeft && mDelayLeft < 1.)
-    l0 = xL;
-  const double l1 = mBufferLeft[mReadLeft == 0 ? last : mReadLeft - 1];
-  double lineL = l0 + (l1 - l0) * (mDelayLeft - static_cast<int>(mDelayLeft));
-
-  double r0 = mBufferRight[mReadRight];
-  if (mReadRight == mWriteRight && mDelayRight < 1.)
-    r0 = xR;
-  const double r1 = mBufferRight[mReadRight == 0 ? last : mReadRight - 1];
-  double lineR = r0 + (r1 - r0) * (mDelayRight - static_cast<int>(mDelayRight));
-
-  if (mDelayLeft == 0.)
-  {
-    lineL = xL;
-    lineR = xR;
-  }
-
-  const double wL = mFeedback * lineR + xR;
-  const double wR = mFeedback * lineL + xL;
-  const double storedL = std::isfinite(wL) ? wL : 0.;
-  const double storedR = std::isfinite(wR) ? wR : 0.;
-  mBufferLeft[mWriteLeft] = storedL;
-  mBufferRight[mWriteRight] = storedR;
-  mZeroRun = IsPositiveZero(storedL) && IsPositiveZero(storedR) ? std::min(mZeroRun + 1, mBufferSize) : 0;
-
-  *outL = lineR * mWet + xL * mDry;
-  *outR = lineL * mWet + xR * mDry;
-
-  if (++mReadLeft >= mBufferSize)
-    mReadLeft = 0;
-  if (++mReadRight >= mBufferSize)
-    mReadRight = 0;
-  if (++mWriteLeft >= mBufferSize)
-    mWriteLeft = 0;
-  if (++mWriteRight >= mBufferSize)
-    mWriteRight = 0;
-}
-
 void DelayPingPong::ProcessBlock(const double* inL, const double* inR, double* outL, double* outR, int nFrames)
 {
   // State in locals: the buffers are doubles, so members would be reloaded

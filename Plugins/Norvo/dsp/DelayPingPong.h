@@ -28,17 +28,7 @@ public:
 
   void Process(const double* inL, const double* inR, double* outL, double* outR)
   {
-    const double xL = *inL;
-    const double xR = *inR;
-    if (mZeroRun >= mBufferSize && IsPositiveZero(xL) && IsPositiveZero(xR))
-    {
-      // Both lines and inputs are +0: the lines read +0 and write +0 back.
-      *outL = 0. * mWet + xL * mDry;
-      *outR = 0. * mWet + xR * mDry;
-      SkipSilent(1);
-      return;
-    }
-    ProcessLines(xL, xR, outL, outR);
+    ProcessBlock(inL, inR, outL, outR, 1);
   }
 
   /** Process for each of in[0..nFrames) into out. */
@@ -74,7 +64,6 @@ private:
   double mFeedback = 0.;
   double mWet = 0.;
   double mDry = 1.;
-  void ProcessLines(double xL, double xR, double* outL, double* outR);
 
   int mBufferSize = 220500;
   DelayLineBuffer mBufferLeft;
