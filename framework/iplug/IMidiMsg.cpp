@@ -30,6 +30,17 @@ int IMidiMsg::NoteNumber() const
   }
 }
 
+bool IMidiMsg::IsRelease() const
+{
+  switch (StatusMsg())
+  {
+    case kNoteOff: return true;
+    case kNoteOn: return mData2 == 0;
+    case kControlChange: return mData1 == kAllSoundOff || mData1 == kAllNotesOff;
+    default: return false;
+  }
+}
+
 int IMidiMsg::Velocity() const
 {
   switch (StatusMsg())

@@ -87,6 +87,9 @@ struct IMidiMsg
   int NoteNumber() const;
   /** Velocity of note-on and note-off messages, else -1. */
   int Velocity() const;
+  /** Ends sounding notes: a note-off, a note-on of velocity 0, all-sound-off or all-notes-off.
+      A full queue drops any other message before one of these, so that no note hangs. */
+  bool IsRelease() const;
   /** Pressure 0..127 of a polyphonic pressure message, else -1. */
   int PolyAfterTouch() const;
   /** Pressure 0..127 of a channel pressure message, else -1. */
@@ -114,5 +117,19 @@ struct IMidiMsg
   /** Zero message (kNone, offset 0). */
   void Clear() { *this = IMidiMsg(); }
 };
+
+/** Makes room in a full, contiguous list msgs[0..count) for incoming: when incoming is a release,
+    removes the newest message that is not one and returns true; otherwise changes nothing and
+    returns false (the caller drops incoming). */
+inline bool DropLastNonRelease(IMidiMsg* msgs, int& count, const IMidiMsg& incoming)
+{
+  if (!incoming.IsRelease()) return false;
+  int victim = count - 1;
+  while (victim >= 0 && msgs[victim].IsRelease()) --victim;
+  if (victim < 0) return false;
+  for (int i = victim; i < count - 1; ++i) msgs[i] = msgs[i + 1];
+  --count;
+  return true;
+}
 
 } // namespace iplug

@@ -13,7 +13,16 @@ IMidiQueue::IMidiQueue(int capacity)
 bool IMidiQueue::Add(const IMidiMsg& msg)
 {
   const int cap = Capacity();
-  if (mCount >= cap) return false;
+  if (mCount >= cap)
+  {
+    if (!msg.IsRelease()) return false;
+    int victim = mCount - 1;
+    while (victim >= 0 && mBuf[(mHead + victim) % cap].IsRelease()) --victim;
+    if (victim < 0) return false;
+    for (int i = victim; i < mCount - 1; ++i)
+      mBuf[(mHead + i) % cap] = mBuf[(mHead + i + 1) % cap];
+    --mCount;
+  }
   IMidiMsg m = msg;
   if (m.mOffset < 0) m.mOffset = 0;
 

@@ -1,6 +1,7 @@
 #include "IPlugVST3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -399,8 +400,8 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
     {
       // Only a number (with or without the unit) counts; anything else is refused.
       char* end = nullptr;
-      std::strtod(text, &end);
-      if (end == text)
+      const double v = std::strtod(text, &end);
+      if (end == text || !std::isfinite(v))
         return kResultFalse;
     }
     valueNormalized = p->ToNormalized(p->StringToValue(text));
@@ -418,7 +419,7 @@ tresult IPlugVST3::getParamValueByString(ParamID id, TChar* string, ParamValue& 
   }
   char* end = nullptr;
   const double v = std::strtod(text, &end);
-  if (end == text)
+  if (end == text || !std::isfinite(v))
     return kResultFalse;
   valueNormalized = std::clamp(v / 127.0, 0.0, 1.0);
   return kResultOk;

@@ -3,6 +3,7 @@
 // Parameter ids the VST3 layer shows a host besides the plug-in's own 0..NParams()-1.
 // They are fixed numbers, so projects keep their automation when parameters are added.
 
+#include "IPlugConstants.h"
 #include "VST3ProcessorInterfaces.h"
 
 namespace iplug {
@@ -16,8 +17,9 @@ constexpr int kVST3MidiChannels = 16;
 constexpr int kVST3MidiCtrls = vst3::kCountCtrlNumber;
 constexpr int kVST3NumMidiParams = kVST3MidiChannels * kVST3MidiCtrls;
 
-// Events (notes and mapped controllers) kept per block; more are dropped.
-constexpr int kVST3MaxBlockMidi = 4096;
+// Events (notes and mapped controllers) kept per block; past that, releases still displace
+// other messages, the rest is dropped.
+constexpr int kVST3MaxBlockMidi = MIDI_BLOCK_CAPACITY;
 // Block size assumed until the host sets one, and the largest 32-bit block rendered in one go.
 constexpr int kVST3DefaultMaxBlock = 1024;
 constexpr int kVST3MaxScratchBlock = 16384;

@@ -47,6 +47,23 @@ TEST(EngineNotesTest, EachAlgorithmSoundsExactlyItsCarriers)
   }
 }
 
+TEST(EngineNotesTest, APanicOfEveryNoteOnEveryChannelEndsMPENotes)
+{
+  // 16 x 128 note-offs after 8 notes: more than a small queue holds, and none may be lost.
+  EngineHarness h;
+  h.Set(kParamMPE, 1);
+  for (int ch = 1; ch <= 8; ++ch)
+    h.NoteOn(40 + 3 * ch, 100, 0, ch);
+  h.Render(4800);
+  ASSERT_GT(Rms(h.L, 2400, 4800), 1e-3);
+  for (int ch = 0; ch < 16; ++ch)
+    for (int key = 0; key < 128; ++key)
+      h.NoteOff(key, 0, ch);
+  h.Clear();
+  h.Render(96000);
+  EXPECT_LT(Rms(h.L, 91200, 96000), 1e-9);
+}
+
 TEST(EngineNotesTest, ModulatorsChangeTheCarrierOnlyWithFMAmount)
 {
   EngineHarness h;

@@ -137,6 +137,28 @@ TEST(IMidiQueue, FixedCapacityWrapsAroundAndFlushShiftsOffsets)
   EXPECT_TRUE(q.Empty());
 }
 
+TEST(IMidiQueue, FullQueueDropsAnythingButAReleaseWhichDisplacesTheNewestOtherMessage)
+{
+  IMidiQueue q(3);
+  IMidiMsg off, zeroOn, allOff, cc;
+  off.MakeNoteOffMsg(20, 6);
+  zeroOn.MakeNoteOnMsg(21, 0, 7);
+  allOff.MakeControlChangeMsg(IMidiMsg::kAllNotesOff, 0., 0, 8);
+  cc.MakeControlChangeMsg(IMidiMsg::kModWheel, 0.5, 0, 1);
+  ASSERT_TRUE(q.Add(Note(1, 0)));
+  ASSERT_TRUE(q.Add(Note(2, 5)));
+  ASSERT_TRUE(q.Add(Note(3, 2)));
+  EXPECT_FALSE(q.Add(cc));
+  EXPECT_TRUE(q.Add(off));    // note 2 (offset 5) is the newest by position: it goes
+  EXPECT_TRUE(q.Add(zeroOn)); // then note 3
+  EXPECT_TRUE(q.Add(allOff)); // then note 1
+  EXPECT_FALSE(q.Add(off));   // only releases left: nothing to displace
+  ASSERT_EQ(q.ToDo(), 3);
+  EXPECT_TRUE(q.Get(0).IsRelease() && q.Get(1).IsRelease() && q.Get(2).IsRelease());
+  EXPECT_EQ(q.Get(0).mOffset, 6);
+  EXPECT_EQ(q.Get(2).mOffset, 8);
+}
+
 TEST(IPlugQueue, CapacityAndOrderAcrossThreads)
 {
   IPlugQueue<int> small(2);

@@ -326,6 +326,17 @@ TEST_F(Wrapper, ConvertsValuesAndTextsThroughEachParametersShape)
   ParamValue v = 0.123;
   EXPECT_EQ(plug->getParamValueByString(ProbePlug::kGain, junk, v), kResultFalse);
   EXPECT_EQ(v, 0.123);
+  // Texts that parse as numbers but are not finite are refused too, on every kind of parameter.
+  for (const char* text : {"nan", "-nan", "inf", "-Infinity", "1e999"})
+  {
+    CopyToUTF16(junk, text, 128);
+    for (ParamID id : {ParamID(ProbePlug::kGain), ParamID(ProbePlug::kSteps), VST3MidiParamID(0, 7),
+                       VST3MidiParamID(15, 129)})
+    {
+      EXPECT_EQ(plug->getParamValueByString(id, junk, v), kResultFalse) << text << " id " << id;
+      EXPECT_EQ(v, 0.123);
+    }
+  }
   EXPECT_EQ(plug->getParamValueByString(9999, junk, v), kInvalidArgument);
   EXPECT_EQ(plug->getParamStringByValue(9999, 0.5, junk), kInvalidArgument);
 

@@ -35,7 +35,7 @@ class MidiSynth
 public:
   static constexpr int kNumChannels = 16;
   static constexpr int kDefaultBlockSize = 32;
-  static constexpr int kDefaultQueueCapacity = 1024;
+  static constexpr int kDefaultQueueCapacity = MIDI_BLOCK_CAPACITY;
   static constexpr double kMaxMPEBendRange = 96.;
   static constexpr double kMPEMasterBendRange = 2.;
   static constexpr double kMPEMemberBendRange = 48.;
@@ -53,8 +53,9 @@ public:
   int NVoices() const { return mVoiceAllocator.GetNVoices(); }
   SynthVoice* GetVoice(int index) const { return mVoiceAllocator.GetVoice(index); }
 
-  // Queues a message for the next ProcessBlock. Returns false (and drops the
-  // message) when the queue is full.
+  // Queues a message for the next ProcessBlock. When the queue is full, a release
+  // (IMidiMsg::IsRelease) takes the place of the newest other message; anything
+  // else is dropped and false returned.
   bool AddMidiMsgToQueue(const IMidiMsg& msg);
   int GetQueueSize() const { return mQueueCount; }
 
