@@ -272,11 +272,24 @@ TEST_F(NorvoRouting, OperatorLinkAppliesAChangeToAllFourOperators)
 
 TEST_F(NorvoRouting, OutOfRangeParameterChangesAreIgnored)
 {
-  mPlug->OnParamChange(-1);
-  mPlug->OnParamChange(kNumParams);
-  mPlug->mOperatorLink = true;
-  mPlug->OnParamChange(1000);
-  SUCCEED();
+  const auto state = [this] {
+    iplug::IByteChunk chunk;
+    mPlug->SerializeState(chunk);
+    return std::vector<uint8_t>(chunk.GetData(), chunk.GetData() + chunk.Size());
+  };
+  const std::vector<uint8_t> before = state();
+  const GlobalParams& model = *mPlug->mGlobalParams;
+  const float ratio = model.mOp[0].mRatio;
+  const double cutoff = model.mFilterCutoff;
+  for (bool link : {false, true})
+  {
+    mPlug->mOperatorLink = link;
+    for (int idx : {-1, -1000, int(kNumParams), int(kNumParams) + 1, 1000})
+      mPlug->OnParamChange(idx);
+  }
+  EXPECT_EQ(state(), before);
+  EXPECT_EQ(model.mOp[0].mRatio, ratio);
+  EXPECT_EQ(model.mFilterCutoff, cutoff);
 }
 
 // ---- With the engine behind the routing ---------------------------------------------------------
