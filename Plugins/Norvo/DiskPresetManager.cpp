@@ -11,6 +11,10 @@ namespace iplug::igraphics
 
 namespace
 {
+// Linux file systems tell names apart by case: "bass.preset" and "Bass.preset" are two presets.
+// The tree is still sorted without regard to case, as a listing reads best.
+bool SamePath(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
 const char* FindLastSeparator(const char* begin, const char* end)
 {
   for (const char* p = end; p > begin; --p)
@@ -151,7 +155,7 @@ void DiskPresetManager::ScanDirectory(const char* folder, DiskPresetDirectory& n
     return;
 
   const char* home = mPaths.GetSize() > 0 ? mPaths.Get(0)->Get() : "";
-  const bool inHome = strcasecmp(folder, home) == 0;
+  const bool inHome = SamePath(folder, home);
   WDL_String fullPath;
   WDL_String name;
   do
@@ -211,7 +215,7 @@ int DiskPresetManager::FindPresetIndexByPath(const char* path) const
     return -1;
   for (int i = 0; i < mPresetItems.GetSize(); ++i)
   {
-    if (strcasecmp(mPresetItems.Get(i)->mPath.Get(), path) == 0)
+    if (SamePath(mPresetItems.Get(i)->mPath.Get(), path))
       return i;
   }
   return -1;

@@ -73,9 +73,9 @@ public:
   /** Numbers the items below node depth-first and appends them to mPresetItems. */
   void UpdatePresetItems(DiskPresetDirectory& node, int& counter);
 
-  /** Index of the item with this path (ignoring case); 0 when none matches. */
+  /** Index of the item with this path (SamePath); 0 when none matches. */
   int GetPresetIndexByPath(WDL_String path) const;
-  /** Index of the item with this path (ignoring case); -1 when none matches. */
+  /** Index of the item with this path (SamePath); -1 when none matches. */
   int FindPresetIndexByPath(const char* path) const;
 
   int NumPresetItems() const { return mPresetItems.GetSize(); }

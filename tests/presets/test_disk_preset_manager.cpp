@@ -75,7 +75,7 @@ TEST_F(PresetTree, OrdersFoldersBeforeFilesAndAppliesTheNameRule)
   EXPECT_EQ(std::string(m.GetPresetItem(6)->mPath.Get()), mHome + "/Bass.preset");
 }
 
-TEST_F(PresetTree, RescanRebuildsAndFindsPathsIgnoringCase)
+TEST_F(PresetTree, RescanRebuildsAndFindsPathsExactly)
 {
   DiskPresetManager m(mHome.c_str(), "preset", false);
   m.Init();
@@ -85,13 +85,24 @@ TEST_F(PresetTree, RescanRebuildsAndFindsPathsIgnoringCase)
   EXPECT_EQ(m.NumPresetItems(), n + 1);
   EXPECT_STREQ(m.GetPresetItem(0)->mName.Get(), "A0");
 
-  WDL_String upper((mHome + "/PADS/warm/SOFT.PRESET").c_str());
-  EXPECT_EQ(m.GetPresetIndexByPath(upper), 5);
-  EXPECT_EQ(m.FindPresetIndexByPath(upper.Get()), 5);
+  WDL_String exact((mHome + "/Pads/Warm/Soft.preset").c_str());
+  EXPECT_EQ(m.GetPresetIndexByPath(exact), 5);
+  EXPECT_EQ(m.FindPresetIndexByPath(exact.Get()), 5);
+  // Names that differ only by case are different files here.
+  EXPECT_EQ(m.FindPresetIndexByPath((mHome + "/PADS/warm/SOFT.PRESET").c_str()), -1);
+  mDir.Write("Presets/bass.preset", "{}");
+  m.Init();
+  const int upperBass = m.FindPresetIndexByPath((mHome + "/Bass.preset").c_str());
+  const int lowerBass = m.FindPresetIndexByPath((mHome + "/bass.preset").c_str());
+  ASSERT_GE(upperBass, 0);
+  ASSERT_GE(lowerBass, 0);
+  EXPECT_NE(upperBass, lowerBass);
+  EXPECT_EQ(std::string(m.GetPresetItem(lowerBass)->mPath.Get()), mHome + "/bass.preset");
+  EXPECT_EQ(std::string(m.GetPresetItem(upperBass)->mPath.Get()), mHome + "/Bass.preset");
   EXPECT_EQ(m.GetPresetIndexByPath(WDL_String("/elsewhere/x.preset")), 0);
   EXPECT_EQ(m.FindPresetIndexByPath("/elsewhere/x.preset"), -1);
   EXPECT_EQ(m.GetPresetItem(-1), nullptr);
-  EXPECT_EQ(m.GetPresetItem(n + 1), nullptr);
+  EXPECT_EQ(m.GetPresetItem(m.NumPresetItems()), nullptr);
 }
 
 TEST_F(PresetTree, KeepExtensionKeepsWholeNames)
