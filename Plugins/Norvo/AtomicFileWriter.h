@@ -4,12 +4,9 @@
 #include <string_view>
 
 /**
- * Replaces a file as one step: the text goes into a hidden temporary file in
- * the target's folder (its name starts with "." so folder scans skip it), is
- * flushed to disk and only then renamed over the target. A reader therefore
- * sees either the old file or the whole new one, and a failed write leaves the
- * old file untouched. A replaced file keeps its permissions; one that may not be
- * written (read-only) is refused, not replaced.
+ * Replaces a file as one step (see AtomicWriteFile): a reader sees either the
+ * old file or the whole new one, a failed write leaves the old file untouched,
+ * a read-only file is refused and a symbolic link is written through.
  */
 class AtomicFileWriter
 {

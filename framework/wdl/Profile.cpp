@@ -1,5 +1,7 @@
 #include "Profile.h"
 
+#include "AtomicFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,38 +81,6 @@ bool HasLineBreak(const char* s)
   return s && std::strpbrk(s, "\r\n") != nullptr;
 }
 
-bool WriteAtomically(const char* file, const std::string& text)
-{
-  std::string tmpl = std::string(file) + ".XXXXXX";
-  std::vector<char> path(tmpl.begin(), tmpl.end());
-  path.push_back('\0');
-  const int fd = mkstemp(path.data());
-  if (fd < 0) return false;
-
-  mode_t mode = 0644;
-  struct stat st {};
-  if (stat(file, &st) == 0) mode = st.st_mode & 07777;
-  bool ok = fchmod(fd, mode) == 0;
-
-  const char* p = text.data();
-  size_t left = text.size();
-  while (ok && left > 0)
-  {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0)
-    {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && std::rename(path.data(), file) == 0;
-  if (!ok) unlink(path.data());
-  return ok;
-}
 } // namespace
 
 int GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
@@ -207,7 +177,9 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     }
   }
 
+  // Nothing changed: leave the file (and its time stamp) alone.
+  if (outLines == lines && stat(file, &st) == 0) return true;
   std::string text;
   for (const std::string& line : outLines) text += line + "\n";
-  return WriteAtomically(file, text);
+  return AtomicWriteFile(file, text);
 }

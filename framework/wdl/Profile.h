@@ -12,9 +12,10 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
                             char* out, int outSize, const char* file);
 
 /** Sets key in section of file to value, keeping every other line. A null value removes the key;
-    a null key removes the whole section. The file is replaced atomically (a temporary file in the
-    same folder, then rename), so readers never see half a file. Returns false, leaving the
-    file untouched, when it cannot be written or when section, key or value hold a line break
-    (or key holds '=' or starts with '['). */
+    a null key removes the whole section. The file is replaced atomically (AtomicWriteFile: a
+    link is written through, a read-only file refused), so readers never see half a file, and
+    left alone when nothing changes. Returns false, leaving the file untouched, when it cannot
+    be read or written or when section, key or value hold a line break (or key holds '=' or
+    starts with '['). */
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);

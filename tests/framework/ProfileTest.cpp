@@ -8,6 +8,7 @@
 
 #include "Profile.h"
 #include "TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace
 {
@@ -108,17 +109,55 @@ TEST(Profile, RefusedWritesLeaveTheFileUntouched)
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-TEST(Profile, AFileThatCannotBeReadIsNotReplaced)
+TEST(Profile, FilesThatCannotBeReadOrWrittenAreNotReplaced)
 {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the super-user";
+  namespace fs = std::filesystem;
   TempDir dir;
-  const std::string file = dir.File("s.ini");
-  TempDir::Write(file, "[other]\nkeep=me\n");
-  std::filesystem::permissions(file, std::filesystem::perms::owner_write);
-  // Writing without the old lines would lose them.
-  EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", file.c_str()));
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  EXPECT_EQ(TempDir::Read(file), "[other]\nkeep=me\n");
+  const std::string unreadable = dir.File("unreadable.ini");
+  const std::string readOnly = dir.File("readonly.ini");
+  TempDir::Write(unreadable, "[other]\nkeep=me\n");
+  TempDir::Write(readOnly, "[s]\nk=old\n");
+  fs::permissions(unreadable, fs::perms::owner_write);
+  fs::permissions(readOnly, fs::perms::owner_read);
+  test_support::GiveToCheckUser(dir.Path());
+  // Writing without the old lines would lose them; a read-only file is the user's choice.
+  EXPECT_TRUE(test_support::RunUnprivileged([&] {
+    return !WritePrivateProfileString("s", "k", "v", unreadable.c_str()) &&
+           !WritePrivateProfileString("s", "k", "new", readOnly.c_str());
+  }));
+  fs::permissions(unreadable, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(TempDir::Read(unreadable), "[other]\nkeep=me\n");
+  EXPECT_EQ(TempDir::Read(readOnly), "[s]\nk=old\n");
+}
+
+TEST(Profile, AnUnchangedValueLeavesTheFileAlone)
+{
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string file = dir.File("settings.ini");
+  ASSERT_TRUE(WritePrivateProfileString("settings", "scale", "1.000000", file.c_str()));
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  ASSERT_TRUE(WritePrivateProfileString("settings", "scale", "1.000000", file.c_str()));
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino); // a replaced file would have a new inode
+  ASSERT_TRUE(WritePrivateProfileString("settings", "scale", "2.000000", file.c_str()));
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+}
+
+TEST(Profile, ALinkToTheFileStaysALink)
+{
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string real = dir.File("real.ini");
+  const std::string link = dir.File("settings.ini");
+  TempDir::Write(real, "[s]\nk=1\n");
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(WritePrivateProfileString("s", "k", "2", link.c_str()));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(TempDir::Read(real), "[s]\nk=2\n");
 }
 
 TEST(Profile, WriteLeavesNoTemporaryFileBehind)

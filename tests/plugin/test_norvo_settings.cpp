@@ -52,6 +52,16 @@ TEST_F(NorvoSettings, FirstInstanceMakesTheFolderAndWritesDefaults)
   EXPECT_NE(ini.find("[settings]"), std::string::npos);
   EXPECT_NE(ini.find("scale=1.000000"), std::string::npos) << ini;
   EXPECT_NE(ini.find("showkeyboard=1"), std::string::npos) << ini;
+
+  // Later instances find the same values and leave the file as it is.
+  struct stat before;
+  ASSERT_EQ(stat((mSettingsDir / "settings.ini").c_str(), &before), 0);
+  auto again = MakeInstance();
+  again->SaveSettings();
+  struct stat after;
+  ASSERT_EQ(stat((mSettingsDir / "settings.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 TEST_F(NorvoSettings, ReadsStoredValues)

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include "AtomicFileWriter.h"
 #include "FileSizeLimit.h"
 #include "TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -53,21 +55,84 @@ TEST(AtomicFileWriter, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
   EXPECT_TRUE(fs::is_directory(folderTarget));
   EXPECT_EQ(CountEntries(dir.Path()), 2u);
 
-  // A read-only folder (root writes there anyway, so only checked for others).
-  if (::geteuid() != 0)
+  // A read-only folder.
   {
     const std::string locked = dir.MakeDir("locked");
     const std::string inLocked = dir.Write("locked/Old.preset", "old");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(AtomicFileWriter::Write(inLocked, "new"));
+    test_support::GiveToCheckUser(dir.Path());
+    EXPECT_TRUE(test_support::RunUnprivileged([&] { return !AtomicFileWriter::Write(inLocked, "new"); }));
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(TempDir::Read(inLocked), "old");
+    EXPECT_EQ(CountEntries(locked), 1u);
   }
 
   // The folder does not exist.
   EXPECT_FALSE(AtomicFileWriter::Write(dir / "missing/x.preset", "text"));
   EXPECT_FALSE(AtomicFileWriter::Write("", "text"));
   EXPECT_FALSE(AtomicFileWriter::Write(dir.Path() + "/", "text"));
+}
+
+TEST(AtomicFileWriter, RemovesOnlyItsOwnStaleTemporaries)
+{
+  TempDir dir;
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  struct Case
+  {
+    const char* name;
+    bool aged;
+    bool removed;
+  };
+  const Case cases[] = {
+    {".Bass.preset.4242.7.tmp", true, true},    // left by a killed save of this file
+    {".Lead.preset.1.0.tmp", true, true},       // of another file in the same folder
+    {".settings.ini.77.3.tmp", true, true},
+    {".Fresh.preset.4242.8.tmp", false, false}, // may belong to a save running now
+    {".notes.tmp", true, false},                // not our naming
+    {".x.a.1.tmp", true, false},
+    {"x.preset.1.2.tmp", true, false},
+    {".x.preset.1.2.tmp.bak", true, false},
+    {"Pad.preset", true, false},
+  };
+  for (const Case& c : cases)
+  {
+    const std::string path = dir.Write(c.name, "left over");
+    if (c.aged)
+      fs::last_write_time(path, old);
+  }
+  const std::string folderLike = dir.MakeDir(".Dir.preset.1.2.tmp");
+  fs::last_write_time(folderLike, old);
+
+  ASSERT_TRUE(AtomicFileWriter::Write(dir / "Bass.preset", "new"));
+  for (const Case& c : cases)
+    EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(folderLike));
+  EXPECT_EQ(TempDir::Read(dir / "Bass.preset"), "new");
+}
+
+TEST(AtomicFileWriter, WritesThroughSymbolicLinks)
+{
+  TempDir dir;
+  const std::string real = dir.Write("store/Real.preset", "old");
+  fs::create_symlink(real, dir / "Absolute.preset");
+  fs::create_symlink("store/Real.preset", dir / "Relative.preset");
+  fs::create_symlink("Relative.preset", dir / "Chain.preset");
+  fs::create_symlink("store/Later.preset", dir / "Dangling.preset");
+
+  for (const char* link : {"Absolute.preset", "Relative.preset", "Chain.preset"})
+  {
+    ASSERT_TRUE(AtomicFileWriter::Write(dir / link, link)) << link;
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(TempDir::Read(real), link);
+  }
+  ASSERT_TRUE(AtomicFileWriter::Write(dir / "Dangling.preset", "made"));
+  EXPECT_TRUE(fs::is_symlink(dir / "Dangling.preset"));
+  EXPECT_EQ(TempDir::Read(dir / "store/Later.preset"), "made");
+
+  fs::create_symlink("Loop2.preset", dir / "Loop1.preset");
+  fs::create_symlink("Loop1.preset", dir / "Loop2.preset");
+  EXPECT_FALSE(AtomicFileWriter::Write(dir / "Loop1.preset", "never"));
+  EXPECT_TRUE(fs::is_symlink(dir / "Loop1.preset"));
 }
 
 TEST(AtomicFileWriter, KeepsPermissionsAndTakesTheLongestNames)
@@ -79,14 +144,13 @@ TEST(AtomicFileWriter, KeepsPermissionsAndTakesTheLongestNames)
   EXPECT_EQ(TempDir::Read(target), "new");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-  // A read-only file is refused, as an in-place write would be (root writes it anyway).
-  if (::geteuid() != 0)
-  {
-    fs::permissions(target, fs::perms::owner_read);
-    EXPECT_FALSE(AtomicFileWriter::Write(target, "newer"));
-    EXPECT_EQ(TempDir::Read(target), "new");
-    EXPECT_EQ(CountEntries(dir.Path()), 1u);
-  }
+  // A read-only file is refused, as an in-place write would be.
+  fs::permissions(target, fs::perms::owner_read);
+  test_support::GiveToCheckUser(dir.Path());
+  EXPECT_TRUE(test_support::RunUnprivileged([&] { return !AtomicFileWriter::Write(target, "newer"); }));
+  EXPECT_EQ(TempDir::Read(target), "new");
+  EXPECT_EQ(CountEntries(dir.Path()), 1u);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
 
   // A name at the file system's limit: the temporary beside it must not exceed it.
   const std::string longName = dir / (std::string(248, 'n') + ".preset");
