@@ -264,6 +264,25 @@ TEST(SysexReader, OperatorFrequencies)
   }
 }
 
+TEST(SysexReader, RatioTableMatchesThePublishedTableInEveryCell)
+{
+  std::FILE* f = std::fopen(NORVO_TEST_DATA_DIR "/ratios.tsv", "r");
+  ASSERT_NE(f, nullptr);
+  int cells = 0;
+  for (int row = 0; row < 64; ++row)
+    for (int fine = 0; fine < 16; ++fine)
+    {
+      double published = 0;
+      ASSERT_EQ(std::fscanf(f, "%lf", &published), 1) << row << "/" << fine;
+      EXPECT_EQ(SysexImport::mRatioTable[row][fine], published) << row << "/" << fine;
+      ++cells;
+    }
+  double extra = 0;
+  EXPECT_NE(std::fscanf(f, "%lf", &extra), 1);
+  std::fclose(f);
+  EXPECT_EQ(cells, 1024);
+}
+
 TEST(SysexReader, RatioTableMatchesThePublishedRows)
 {
   const double coarse[64] = {0.5, 0.71, 0.78, 0.87, 1, 1.41, 1.57, 1.73, 2, 2.82, 3, 3.14, 3.46, 4, 4.24, 4.71,
