@@ -127,7 +127,7 @@ void EnvelopeParameter::SetSampleRate(float sampleRate)
 void EnvelopeParameter::InitStages(int count)
 {
   DeleteStages();
-  count = std::max(count, 1);
+  count = std::clamp(count, 1, kMaxStages);
   for (int i = 0; i < count; ++i)
     mStages->Add(new EnvelopeStageParameter(0.f, 1.f, 100));
 }
@@ -153,10 +153,10 @@ void EnvelopeParameter::RemoveStage(int index)
   ClampSustainIndex();
 }
 
-void EnvelopeParameter::SplitStage(int index, float level, float timeMs)
+bool EnvelopeParameter::SplitStage(int index, float level, float timeMs)
 {
-  if (index < 0 || index >= NumStages())
-    return;
+  if (index < 0 || index >= NumStages() || NumStages() >= kMaxStages)
+    return false;
 
   level = ClampLevel(level);
   EnvelopeStageParameter* s = mStages->Get(index);
@@ -173,6 +173,7 @@ void EnvelopeParameter::SplitStage(int index, float level, float timeMs)
 
   if (index < mSustainIndex)
     ++mSustainIndex;
+  return true;
 }
 
 void EnvelopeParameter::SetStageFromTime(int index, float startLevel, float endLevel, float timeMs)

@@ -65,6 +65,7 @@ public:
   static constexpr float kMinRisingLength = 20.f;
   static constexpr float kMinFallingLength = 200.f;
   static constexpr float kMaxLength = 220500.f;
+  static constexpr int kMaxStages = kMaxEnvelopeStages;
 
   /** The default envelope: 0 to 1 in 100 samples, hold at 1, 1 to 0 in 200. */
   EnvelopeParameter();
@@ -90,8 +91,9 @@ public:
   void InitStages(int count);
   /** Merges stage index (1 or more, with at least four stages) into the stage before it. */
   void RemoveStage(int index);
-  /** Splits stage index timeMs after its start at the given level. */
-  void SplitStage(int index, float level, float timeMs);
+  /** Splits stage index timeMs after its start at the given level. Refused (false, nothing
+      changed) for an index out of range or an envelope that has kMaxStages already. */
+  bool SplitStage(int index, float level, float timeMs);
 
   /**
    * Sets stage index from levels and a time in milliseconds at this envelope's

@@ -32,7 +32,7 @@ public:
   static constexpr const char* kEnvelopeExtension = "envelope";
   /** Files larger than this are not read. */
   static constexpr long long kMaxFileSize = 4 * 1024 * 1024;
-  static constexpr int kMaxStages = 64;
+  static constexpr int kMaxStages = kMaxEnvelopeStages;
   /** Longer than any stage the model keeps (220500 samples) at any rate above 220 Hz. */
   static constexpr double kMaxStageTimeMs = 1.0e6;
 

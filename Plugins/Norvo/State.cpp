@@ -65,7 +65,7 @@ int GetEnvelope(const IByteChunk& chunk, int pos, EnvelopeParameter& env)
   pos = chunk.Get(&numStages, pos);
   if (pos < 0)
     return -1;
-  if (numStages < 1 || numStages > (chunk.Size() - pos) / kStageRecordSize)
+  if (numStages < 1 || numStages > EnvelopeParameter::kMaxStages || numStages > (chunk.Size() - pos) / kStageRecordSize)
     return -1;
 
   env.mSustainIndex = sustainIndex;

@@ -15,6 +15,10 @@ struct PresetEnvStage
   double time = 0.0;
 };
 
+/** Most stages an envelope may have anywhere: what a voice plays, what the editor can split an
+    envelope into, and what states and files may hold (more is refused as corrupt). */
+constexpr int kMaxEnvelopeStages = 64;
+
 /** One multistage envelope as stored in files. `name` is written, never read. */
 struct SynthPresetEnvelope
 {

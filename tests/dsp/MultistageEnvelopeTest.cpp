@@ -45,6 +45,9 @@ EnvelopeParameter MakeEnvelope(const std::vector<Stage>& stages, bool sustain, i
 {
   EnvelopeParameter e;
   e.InitStages(static_cast<int>(stages.size()));
+  // The model refuses more than it may hold; the list is grown by hand to test the voice's own cap.
+  while (e.NumStages() < static_cast<int>(stages.size()))
+    e.mStages->Add(new EnvelopeStageParameter(0.f, 1.f, 100));
   for (size_t i = 0; i < stages.size(); ++i)
   {
     EnvelopeStageParameter* s = e.GetStage(static_cast<int>(i));

@@ -210,6 +210,21 @@ TEST(EnvelopeParameter, SplitStageAtZeroGivesTheScaledMinimum)
   }
 }
 
+TEST(EnvelopeParameter, SplittingStopsAtTheStageCap)
+{
+  EnvelopeParameter e;
+  e.GetStage(1)->SetLength(220500);
+  while (e.NumStages() < EnvelopeParameter::kMaxStages)
+    ASSERT_TRUE(e.SplitStage(1, 0.5f, 1.f)) << e.NumStages();
+  const int sustain = e.mSustainIndex;
+  EXPECT_FALSE(e.SplitStage(1, 0.5f, 1.f));
+  EXPECT_FALSE(e.SplitStage(0, 0.5f, 1.f));
+  EXPECT_EQ(e.NumStages(), EnvelopeParameter::kMaxStages);
+  EXPECT_EQ(e.mSustainIndex, sustain);
+  e.InitStages(1000);
+  EXPECT_EQ(e.NumStages(), EnvelopeParameter::kMaxStages);
+}
+
 TEST(EnvelopeParameter, SplitStageBoundsHostileInput)
 {
   EnvelopeParameter e = FourStages();

@@ -333,6 +333,40 @@ TEST_F(NorvoState, CorruptStageCountsAreRejected)
   }
 }
 
+TEST_F(NorvoState, StageCountsAboveWhatAVoicePlaysAreRejected)
+{
+  auto source = MakeInstance();
+  IByteChunk chunk;
+  source->SerializeState(chunk);
+  const int countPos = kHeaderSize + 2 * kDefaultRecordSize + 6; // operator C's stage count
+  const int recordsPos = countPos + 4;
+  // Operator C's envelope grown to n stages by repeating its last stage record.
+  const auto withStages = [&](int32_t n) {
+    IByteChunk out;
+    out.PutBytes(chunk.GetData(), countPos);
+    out.Put(&n);
+    out.PutBytes(chunk.GetData() + recordsPos, 3 * 12);
+    for (int i = 3; i < n; ++i)
+      out.PutBytes(chunk.GetData() + recordsPos + 2 * 12, 12);
+    out.PutBytes(chunk.GetData() + recordsPos + 3 * 12, chunk.Size() - recordsPos - 3 * 12);
+    return out;
+  };
+  {
+    auto target = MakeInstance();
+    const IByteChunk full = withStages(EnvelopeParameter::kMaxStages);
+    EXPECT_EQ(target->UnserializeState(full, 0), full.Size());
+    EXPECT_EQ(target->mGlobalParams->GetEnvelope(kEnvelopeOpC)->NumStages(), EnvelopeParameter::kMaxStages);
+  }
+  for (int32_t n : {EnvelopeParameter::kMaxStages + 1, 800000})
+  {
+    auto target = MakeInstance();
+    const IByteChunk big = withStages(n);
+    EXPECT_EQ(target->UnserializeState(big, 0), -1) << n;
+    EXPECT_EQ(StageCounts(*target->mGlobalParams), std::vector<int>(6, 3)) << n;
+    EXPECT_FALSE(target->mStateRestored);
+  }
+}
+
 TEST_F(NorvoState, HostileValuesAreBounded)
 {
   auto source = MakeInstance();

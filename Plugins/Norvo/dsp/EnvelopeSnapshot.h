@@ -12,7 +12,7 @@
 class EnvelopeSnapshot
 {
 public:
-  static constexpr int kMaxStages = 64;
+  static constexpr int kMaxStages = EnvelopeParameter::kMaxStages;
 
   EnvelopeSnapshot()
   {

@@ -25,8 +25,8 @@ template <typename T>
 class MultistageEnvelope
 {
 public:
-  /** Stages kept per note. The editor makes at most 16; longer lists are cut. */
-  static constexpr int kMaxStages = 64;
+  /** Stages kept per note: every stage an envelope may have. */
+  static constexpr int kMaxStages = EnvelopeParameter::kMaxStages;
 
   /** The envelope's private copy of the stage list, in storage it owns, so
    *  that a note start copies without allocating. */
