@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "IPlugVST3.h"
 #include "WDL_String.h"
@@ -103,14 +104,18 @@ public:
    *  changes nothing. Returns whether the preset was loaded. */
   bool LoadPreset(int index);
   /** Asks mSaveFileDialog for a file and writes the current sound into it.
-   *  Name, category and index change only once the file was written. */
+   *  Name, category and index change only once the file was written; a name
+   *  that cannot be kept whole or a failed write is reported (mShowMessage). */
   void SavePreset();
   /** mPresetCategory = the name of the folder that holds path. */
   void SetPresetCategoryNameByPath(const char* path);
   /** Rescans the preset tree; the current preset keeps its place by path. */
   void RescanPresets();
-  /** Asks for a file and writes one envelope into it; true when written. */
+  /** Asks for a file and writes one envelope into it; true when written.
+   *  Refused names and failed writes are reported as SavePreset does. */
   bool SaveEnvelopePreset(Envelope envelope);
+  /** Shows a save's failure through mShowMessage (nothing without an editor). */
+  void ReportSaveProblem(const char* title, const std::string& text) const;
   /** Loads the listed envelope preset with this menu text into an envelope. */
   void LoadAndActivateEnvelopePreset(const char* name, Envelope envelope);
   /** Lists the Envelopes folder anew (the envelope menus' entries). */

@@ -14,6 +14,7 @@
 #include "Norvo.h"
 #include "PatchRandom.h"
 #include "PresetJson.h"
+#include "SysexImport.h"
 
 using iplug::igraphics::DiskPresetItem;
 using iplug::igraphics::DiskPresetManager;
@@ -72,6 +73,27 @@ std::string SaveTarget(const WDL_String& answer, const char* extension)
   if (!DiskPresetManager::MatchFileName(file.c_str(), extension, false, unused))
     path += std::string(".") + extension;
   return path;
+}
+
+/** Why the file a dialog answered cannot be saved as it stands; null when it can. Such names
+ *  would silently go elsewhere or vanish from the lists, so they are refused with a word. */
+const char* RefusedSaveName(const std::string& path)
+{
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7f)
+      return "The file name holds a line break or another control character.";
+  if (FileNameOf(path)[0] == '.')
+    return "A file name that starts with \".\" is hidden: the lists would never show it.";
+  size_t begin = 0;
+  while (begin <= path.size())
+  {
+    const size_t end = std::min(path.find('/', begin), path.size());
+    const std::string part = path.substr(begin, end - begin);
+    if (part == "." || part == "..")
+      return "The path holds \".\" or \"..\" parts: choose the folder itself.";
+    begin = end + 1;
+  }
+  return nullptr;
 }
 
 /** Makes the last level of folder (the Presets or Envelopes folder) if missing. */
@@ -185,6 +207,11 @@ void Norvo::SavePreset()
                PresetJson::kPresetExtension);
   if (path.empty())
     return; // cancelled
+  if (const char* why = RefusedSaveName(path))
+  {
+    ReportSaveProblem("Save Preset", std::string(why) + "\nNothing was saved.");
+    return;
+  }
   const std::string stem = StemOf(path);
 
   SynthPreset preset;
@@ -216,7 +243,12 @@ void Norvo::SavePreset()
 
   // Only a written file changes the current name, category and index.
   if (!PresetJson::WriteFile(path, preset))
+  {
+    ReportSaveProblem("Save Preset", "The preset could not be written to '" + path +
+                                       "'.\nCheck that the folder exists, that it may be written and that the "
+                                       "disk is not full.");
     return;
+  }
 
   mPresetName.Set(stem.c_str());
   SetPresetCategoryNameByPath(path.c_str());
@@ -258,6 +290,11 @@ bool Norvo::SaveEnvelopePreset(Envelope envelope)
     SaveTarget(mSaveFileDialog(PresetJson::kEnvelopeExtension, mEnvelopesPath.Get(), ""), PresetJson::kEnvelopeExtension);
   if (path.empty())
     return false; // cancelled
+  if (const char* why = RefusedSaveName(path))
+  {
+    ReportSaveProblem("Save Envelope", std::string(why) + "\nNothing was saved.");
+    return false;
+  }
 
   EnvelopePreset preset;
   preset.plugin = PresetJson::kPluginName;
@@ -267,7 +304,18 @@ bool Norvo::SaveEnvelopePreset(Envelope envelope)
     std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
     preset.envelope = ToPresetEnvelope(*mGlobalParams->GetEnvelope(envelope), "");
   }
-  return PresetJson::WriteFile(path, preset);
+  if (PresetJson::WriteFile(path, preset))
+    return true;
+  ReportSaveProblem("Save Envelope", "The envelope could not be written to '" + path +
+                                       "'.\nCheck that the folder exists, that it may be written and that the "
+                                       "disk is not full.");
+  return false;
+}
+
+void Norvo::ReportSaveProblem(const char* title, const std::string& text) const
+{
+  if (mShowMessage)
+    mShowMessage(SysexImport::kMessageError, title, text.c_str());
 }
 
 const EnvelopePresetList& Norvo::RescanEnvelopePresets()

@@ -14,7 +14,9 @@
 #include "IPopupMenu.h"
 #include "Norvo.h"
 #include "PresetJson.h"
+#include "SysexImport.h"
 #include "TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -83,8 +85,18 @@ protected:
       mAskedName = proposed;
       return WDL_String(mAnswer.c_str());
     };
+    mPlug->mShowMessage = [this](int type, const char* title, const char* text) {
+      mMessages.push_back({type, title, text});
+    };
     return *mPlug;
   }
+
+  struct Message
+  {
+    int type;
+    std::string title, text;
+  };
+  std::vector<Message> mMessages;
 
   Snapshot Take() const
   {
@@ -462,6 +474,11 @@ TEST_F(NorvoPresets, FailedOrCancelledSaveChangesNothing)
   EXPECT_STREQ(plug.mPresetName.Get(), "Keep");
   EXPECT_EQ(plug.mPresetIndex, index);
   EXPECT_STREQ(plug.GetPresetName(), "Keep");
+  // The user learns that nothing was saved, and where it was tried.
+  ASSERT_EQ(mMessages.size(), 1u);
+  EXPECT_EQ(mMessages[0].type, SysexImport::kMessageError);
+  EXPECT_EQ(mMessages[0].title, "Save Preset");
+  EXPECT_NE(mMessages[0].text.find(keep), std::string::npos) << mMessages[0].text;
 
   // A folder that does not exist, a folder in the way, a folder for an answer
   // and a cancelled dialog.
@@ -469,7 +486,9 @@ TEST_F(NorvoPresets, FailedOrCancelledSaveChangesNothing)
        {mPresets + "/missing/New.preset", mDir.MakeDir("Presets/Dir.preset"), mPresets + "/", std::string()})
   {
     mAnswer = answer;
+    mMessages.clear();
     plug.SavePreset();
+    EXPECT_EQ(mMessages.size(), answer.empty() || answer.back() == '/' ? 0u : 1u) << answer; // cancelling is no failure
     EXPECT_STREQ(plug.mPresetName.Get(), "Keep") << answer;
     EXPECT_STREQ(plug.mPresetCategory.Get(), "") << answer;
     EXPECT_EQ(plug.mPresetIndex, index) << answer;
@@ -480,10 +499,61 @@ TEST_F(NorvoPresets, FailedOrCancelledSaveChangesNothing)
     ++entries;
   EXPECT_EQ(entries, 2u);
 
+  // A read-only folder.
+  const std::string locked = mDir.MakeDir("Presets/Locked");
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  test_support::GiveToCheckUser(mDir.Path());
+  mAnswer = locked + "/New.preset";
+  EXPECT_TRUE(test_support::RunUnprivileged([&] {
+    mMessages.clear();
+    plug.SavePreset();
+    return mMessages.size() == 1 && !fs::exists(mAnswer) && std::string(plug.mPresetName.Get()) == "Keep";
+  }));
+  fs::permissions(locked, fs::perms::owner_all);
+
   // Without a dialog (no editor) nothing happens.
   plug.mSaveFileDialog = nullptr;
   plug.SavePreset();
   EXPECT_EQ(TempDir::Read(keep), oldText);
+}
+
+TEST_F(NorvoPresets, NamesThatCannotBeKeptWholeAreRefusedWithAMessage)
+{
+  Norvo& plug = Make();
+  const int index = Put("Keep.preset", FilePreset());
+  ASSERT_TRUE(plug.LoadPreset(index));
+  const std::string answers[] = {
+    mPresets + "/Two\nLines.preset", mPresets + "/Tab\there.preset", mPresets + "/.hidden.preset",
+    mPresets + "/.preset",            mPresets + "/sub/../x.preset",  mPresets + "/./x.preset",
+    mPresets + "/../x.preset",
+  };
+  for (const std::string& answer : answers)
+  {
+    mAnswer = answer;
+    mMessages.clear();
+    plug.SavePreset();
+    ASSERT_EQ(mMessages.size(), 1u) << answer;
+    EXPECT_EQ(mMessages[0].type, SysexImport::kMessageError);
+    EXPECT_STREQ(plug.mPresetName.Get(), "Keep") << answer;
+    EXPECT_EQ(plug.mPresetIndex, index) << answer;
+
+    mMessages.clear();
+    EXPECT_FALSE(plug.SaveEnvelopePreset(kEnvelopeOpA)) << answer;
+    ASSERT_EQ(mMessages.size(), 1u) << answer;
+    EXPECT_EQ(mMessages[0].title, "Save Envelope");
+  }
+  // Nothing was written anywhere: the one preset file, the empty envelope folder.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::recursive_directory_iterator(mDir.Path()))
+    ++entries;
+  EXPECT_EQ(entries, 4u); // Presets, Presets/Keep.preset, Envelopes, settings.ini
+
+  // A name with dots inside is fine.
+  mAnswer = mPresets + "/v1.2 Bass.preset";
+  mMessages.clear();
+  plug.SavePreset();
+  EXPECT_TRUE(mMessages.empty());
+  EXPECT_STREQ(plug.mPresetName.Get(), "v1.2 Bass");
 }
 
 TEST_F(NorvoPresets, SaveOutsideTheTreeGivesIndexZero)
