@@ -4,9 +4,7 @@
 #include <cmath>
 
 Chorus::Chorus(double rateHz, double startUp, double delayMs, double sampleRate)
-  : mRate(rateHz)
-  , mSampleRate(sampleRate)
-  , mDelayMs(delayMs)
+  : mSampleRate(sampleRate)
 {
   if (!(sampleRate > 0.) || !std::isfinite(sampleRate) || !(delayMs > 0.))
     mSampleRate = 0.;

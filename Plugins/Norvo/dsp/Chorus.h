@@ -44,10 +44,8 @@ private:
   std::unique_ptr<double[]> mBuffer;
   int mBufferSize = 0;
   int mWrite = 0;
-  double mRate = 0.;
   double mOutput = 0.;
   double mSampleRate = 0.;
-  double mDelayMs = 0.;
   double mMaxDelaySamples = 0.;
   double mDelaySamples = 0.;
   double mAllpassState = 0.;
