@@ -11,6 +11,7 @@
 #include "Norvo.h"
 #include "UTF8.h"
 #include "_Shared/Controls/IFrameLabelControl.h"
+#include "_Shared/Controls/IMessageboxControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITextActionControl.h"
@@ -211,8 +212,25 @@ void LayoutTopSection(Norvo& plug, IGraphics& g, const EditorPlatform& platform)
 
 void AttachMessageBox(Norvo& plug, IGraphics& g)
 {
-  (void)plug;
-  (void)g;
+  // The overlay covers the editor at its tallest, whether the keyboard strip shows or not.
+  auto* pBox = new IMessageboxControl(IRECT(0, 0, Norvo::kEditorWidth, Norvo::kEditorHeight), IRECT(130, 120, 881, 300),
+                                      Norvo::TextFrameLabel, 29.f, Norvo::TextMessage, Norvo::TextIconLarge,
+                                      Norvo::ColorFrame, Norvo::ColorFrameBg, Norvo::ColorBackground1,
+                                      Norvo::StyleButton);
+  plug.mMessageBox = pBox;
+  g.AttachControl(pBox);
+
+  Norvo* pPlug = &plug;
+  plug.mShowMessage = [pPlug](int type, const char* title, const char* text) {
+    IMessageboxControl* pBox = pPlug->mMessageBox;
+    if (!pBox)
+      return;
+    pBox->mType = type;
+    pBox->mTitle.Set(title ? title : "");
+    pBox->mMessage.Set(text ? text : "");
+    pBox->Hide(false);
+    pBox->SetDirty(false); // a box already shown redraws with the new text
+  };
 }
 
 void LayoutEditor(Norvo& plug, IGraphics& g, const EditorPlatform& platform)

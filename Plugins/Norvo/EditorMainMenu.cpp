@@ -7,7 +7,7 @@
 #include "EditorLayout.h"
 #include "EditorTags.h"
 #include "Norvo.h"
-#include "SysexImport.h"
+#include "_Shared/Controls/IMessageboxControl.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;
@@ -128,13 +128,13 @@ void OpenUserManual(Norvo& plug, const EditorPlatform& platform)
   path += kUserManualFile;
   if (!IsRegularFile(path))
   {
-    ShowMessage(plug, SysexImport::kMessageWarning, "User Manual",
+    ShowMessage(plug, kMessageboxWarning, "User Manual",
                 "The user manual could not be found.\nIt was looked for at '" + path + "'.");
     return;
   }
   // The path goes to the opener as one argument; no shell sees it.
   if (!platform.openDocument || !platform.openDocument(path.c_str()))
-    ShowMessage(plug, SysexImport::kMessageError, "User Manual",
+    ShowMessage(plug, kMessageboxError, "User Manual",
                 "The user manual '" + path + "' could not be opened.");
 }
 } // namespace NorvoEditor
