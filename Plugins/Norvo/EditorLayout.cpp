@@ -10,6 +10,7 @@
 #include "ITextControl.h"
 #include "Norvo.h"
 #include "UTF8.h"
+#include "controls/IVTWDiskPresetManagerControl.h"
 #include "_Shared/Controls/IFrameLabelControl.h"
 #include "_Shared/Controls/IMessageboxControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
@@ -112,6 +113,8 @@ void InstallReadoutHooks(Norvo& plug)
   Norvo* pPlug = &plug;
   plug.mShowParamInDisplay = [pPlug](int paramIdx) { NorvoEditor::ShowParamInDisplay(*pPlug, paramIdx); };
   plug.mShowPresetName = [pPlug]() {
+    if (IVTWDiskPresetManagerControl* pBar = pPlug->mPresetBar; pBar && pBar->mNameControl)
+      pBar->mNameControl->SetStr(pPlug->mPresetName.Get());
     if (IParamDisplayControl* pDisplay = pPlug->mParamDisplay)
     {
       pDisplay->mPresetLine.Set(pPlug->mPresetName.Get());
@@ -123,7 +126,24 @@ void InstallReadoutHooks(Norvo& plug)
 
 void AttachPresetBar(Norvo& plug, IGraphics& g)
 {
-  (void)g;
+  Norvo* pPlug = &plug;
+  const IText arrowText(15, Norvo::ColorLabelForeground, "ForkAwesome", EAlign::Center, EVAlign::Middle);
+  auto* pBar = new IVTWDiskPresetManagerControl(
+    IRECT(355, 3, 655, 27), [pPlug](int index) { pPlug->LoadPreset(index); }, arrowText, Norvo::TextPreset);
+  plug.mPresetBar = pBar;
+  pBar->RebuildPresetMenu(*plug.mDiskPresetManager);
+  pBar->mSelectedIndex = plug.mPresetIndex;
+  pBar->mGetPresetIndexFunc = [pPlug]() { return pPlug->mPresetIndex; };
+  g.AttachControl(pBar);
+
+  plug.mRebuildPresetMenu = [pPlug](int selectedIndex) {
+    if (IVTWDiskPresetManagerControl* pBar = pPlug->mPresetBar)
+    {
+      pBar->RebuildPresetMenu(*pPlug->mDiskPresetManager);
+      pBar->mSelectedIndex = selectedIndex;
+    }
+  };
+
   // The name child exists only once the bar is attached.
   plug.ModifyCurrentPreset(plug.mPresetName.Get());
   plug.UpdateDisplayPresetName();

@@ -23,6 +23,7 @@
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITextActionControl.h"
+#include "controls/IVTWDiskPresetManagerControl.h"
 #include "plugin/NorvoTestSupport.h"
 #include "sysex/SysexTestBanks.h"
 
@@ -195,6 +196,10 @@ TEST_F(EditorLayoutTest, TheTopSectionAttachesItsControlsInOrderWithTheirTagsAnd
     {typeid(ITextControl), IRECT(110, 0, 170, 30), kNoTag},
     {typeid(ITextControl), IRECT(849, 709, 999, 718), kNoTag},
     {typeid(IParamDisplayControl), IRECT(722, 502, 999, 619), kNoTag},
+    {typeid(IVTWDiskPresetManagerControl), IRECT(355, 3, 655, 27), kNoTag},
+    {typeid(ITextActionControl), IRECT(355, 3, 379, 27), kCtrlTagPresetPrevious}, // the bar's children
+    {typeid(ITextActionControl), IRECT(379, 3, 631, 27), kCtrlTagPresetName},
+    {typeid(ITextActionControl), IRECT(631, 3, 655, 27), kCtrlTagPresetNext},
     {typeid(ITextActionControl), IRECT(663, 3, 679, 27), kNoTag},
     {typeid(ITWSVGSwitchControl), IRECT(311, 6, 347, 24), kNoTag},
     {typeid(ITextActionControl), IRECT(978, 0, 999, 30), kNoTag},
@@ -206,7 +211,8 @@ TEST_F(EditorLayoutTest, TheTopSectionAttachesItsControlsInOrderWithTheirTagsAnd
   EXPECT_EQ(mPlug->mFirstPatchControlIdx, static_cast<int>(expected.size()))
     << "the sound controls start right after the top section, the background counted";
   EXPECT_EQ(g.GetControl(16), mPlug->mParamDisplay);
-  EXPECT_EQ(g.GetControl(18)->GetParamIdx(), kParamMPE);
+  EXPECT_EQ(g.GetControl(17), mPlug->mPresetBar);
+  EXPECT_EQ(g.GetControl(22)->GetParamIdx(), kParamMPE);
 
   // The message box lies over everything, hidden until something is shown.
   IControl* pLast = g.GetControl(g.NControls() - 1);
@@ -231,6 +237,39 @@ TEST_F(EditorLayoutTest, TheTopSectionAttachesItsControlsInOrderWithTheirTagsAnd
   ASSERT_TRUE(pLfo && pStrip);
   EXPECT_EQ(pLfo->GetCaptionBounds().H(), 21.f);
   EXPECT_EQ(pStrip->GetCaptionBounds().H(), 0.f);
+}
+
+TEST_F(EditorLayoutTest, TheTopSectionDrawsItsColours)
+{
+  mPlug->mPresetName.Set("Glass Pad");
+  IGraphicsHeadless& g = OpenEditor();
+  g.DrawAll();
+  EXPECT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-layout-headless.png"));
+  struct Probe
+  {
+    float x, y;
+    IColor color;
+  };
+  const Probe probes[] = {
+    {250, 15, Norvo::ColorBackgroundTopBar}, // top bar, left of the MPE switch
+    {360, 26, IColor(255, 15, 15, 15)},      // preset bar, below its arrow glyph
+    {14, 44, Norvo::ColorFrame},             // the operator frame's caption band
+    {100, 200, Norvo::ColorFrameBg},         // inside the operator frame
+    {800, 680, Norvo::ColorFrameBg},         // the keyboard strip's frame
+    {669, 680, Norvo::ColorFrame},           // its border
+  };
+  for (const Probe& p : probes)
+  {
+    SCOPED_TRACE(std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+    const IColor c = g.GetPixel(p.x, p.y);
+    EXPECT_NEAR(c.R, p.color.R, 2);
+    EXPECT_NEAR(c.G, p.color.G, 2);
+    EXPECT_NEAR(c.B, p.color.B, 2);
+  }
+  // The background runs from the lighter grey at the top to the darker at the bottom.
+  const IColor top = g.GetPixel(5, 32), bottom = g.GetPixel(5, 716);
+  EXPECT_NEAR(top.R, 102, 3);
+  EXPECT_NEAR(bottom.R, 75, 3);
 }
 
 TEST_F(EditorLayoutTest, TheMainMenuAndItsSizeSubmenuHoldTheirItems)
@@ -374,12 +413,15 @@ TEST_F(EditorLayoutTest, TheReadoutShowsThePresetNameAndCategory)
   mPlug->mPresetName.Set("Glass Pad");
   mPlug->mPresetCategory.Set("Pads");
   OpenEditor();
+  ASSERT_NE(mPlug->mPresetBar->mNameControl, nullptr);
+  EXPECT_STREQ(mPlug->mPresetBar->mNameControl->GetStr(), "Glass Pad");
   EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "Glass Pad");
   EXPECT_STREQ(mPlug->mParamDisplay->mCategoryLine.Get(), "Pads");
 
   mPlug->mPresetName.Set("Bell");
   mPlug->UpdateDisplayPresetName();
   EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "Bell");
+  EXPECT_STREQ(mPlug->mPresetBar->mNameControl->GetStr(), "Bell");
 }
 
 TEST_F(EditorLayoutTest, InitAndSaveFromTheMainMenuAndTheSaveIcon)
@@ -400,11 +442,23 @@ TEST_F(EditorLayoutTest, InitAndSaveFromTheMainMenuAndTheSaveIcon)
   EXPECT_STREQ(mPlug->mPresetName.Get(), "My Pad");
   EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "My Pad");
   EXPECT_STREQ(mPlug->mParamDisplay->mCategoryLine.Get(), "Presets");
+  // The bar's menu lists the new file, and the arrows step from it.
+  IVTWDiskPresetManagerControl* pBar = mPlug->mPresetBar;
+  ASSERT_EQ(pBar->NumSortedItems(), 1);
+  EXPECT_STREQ(pBar->GetSortedItem(0)->GetText(), "My Pad");
+  EXPECT_EQ(pBar->mSelectedIndex, mPlug->mPresetIndex);
 
   const fs::path second = mSettingsDir / "Presets" / "Other.preset";
   g.SetFileDialogAnswer(second.string());
   g.Click(671, 15); // the save icon
   EXPECT_TRUE(fs::exists(second));
+  ASSERT_EQ(pBar->NumSortedItems(), 2);
+  EXPECT_STREQ(pBar->GetSortedItem(mPlug->mPresetIndex)->GetText(), "Other");
+
+  // Next from the last preset wraps to the first; the bar loads it by its index.
+  g.Click(643, 15);
+  EXPECT_EQ(mPlug->mPresetIndex, 0);
+  EXPECT_STREQ(mPlug->mPresetBar->mNameControl->GetStr(), "My Pad");
   EXPECT_FALSE(g.HasOpenMenu());
 }
 
@@ -440,6 +494,13 @@ TEST_F(EditorLayoutTest, ImportSysexShowsItsOutcomeInTheMessageBox)
   EXPECT_NE(std::string(MessageBox()->mMessage.Get()).find("'My Bank' folder"), std::string::npos)
     << MessageBox()->mMessage.Get();
   EXPECT_TRUE(fs::is_directory(mSettingsDir / "Presets" / "My Bank"));
+  // The preset bar's menu shows the bank as a submenu of 32 presets.
+  IVTWDiskPresetManagerControl* pBar = mPlug->mPresetBar;
+  EXPECT_EQ(pBar->NumSortedItems(), 32);
+  const int bankItem = pBar->GetMenu().GetIndexOfItem("My Bank");
+  ASSERT_GE(bankItem, 0);
+  ASSERT_NE(pBar->GetMenu().GetItem(bankItem)->GetSubmenu(), nullptr);
+  EXPECT_EQ(pBar->GetMenu().GetItem(bankItem)->GetSubmenu()->NItems(), 32);
 }
 
 TEST_F(EditorLayoutTest, UserManualOpensTheFileOrSaysWhereItWasLookedFor)
