@@ -19,6 +19,12 @@ WDL_Mutex& InstanceLock()
   return sLock;
 }
 
+std::atomic<Norvo::EditorInstaller>& EditorInstallerSlot()
+{
+  static std::atomic<Norvo::EditorInstaller> sInstaller{nullptr};
+  return sInstaller;
+}
+
 // Caller holds the instance lock.
 void AcquireSharedTables()
 {
@@ -88,6 +94,8 @@ Norvo::Norvo(const InstanceInfo& info)
   mDSP = new NorvoDSP<double>(kNumVoices, mGlobalParams);
   mWaveformPreview = new Waveform(mGlobalParams, kNumPreviewPoints);
   mParamDisplay = nullptr;
+  if (EditorInstaller install = GetEditorInstaller())
+    install(*this);
 
   mDiskPresetManager = new igraphics::DiskPresetManager(mPresetsPath.Get(), "preset", false);
   mDiskPresetManager->Init();
@@ -106,6 +114,7 @@ Norvo::Norvo(const InstanceInfo& info)
 
 Norvo::~Norvo()
 {
+  ReleaseEditorMenus();
   WDL_MutexLock lock(&InstanceLock());
   ReleaseSharedTables();
   delete mDSP;
@@ -116,6 +125,16 @@ Norvo::~Norvo()
   mWaveformPreview = nullptr;
   delete mDiskPresetManager;
   mDiskPresetManager = nullptr;
+}
+
+void Norvo::SetEditorInstaller(EditorInstaller installer)
+{
+  EditorInstallerSlot().store(installer);
+}
+
+Norvo::EditorInstaller Norvo::GetEditorInstaller()
+{
+  return EditorInstallerSlot().load();
 }
 
 bool Norvo::LoadFirstPreset()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "IPlugVST3.h"
+#include "IVStyle.h"
 #include "WDL_String.h"
 
 #include "EnvelopePresetList.h"
@@ -51,6 +53,12 @@ public:
   explicit Norvo(const iplug::InstanceInfo& info);
   ~Norvo() override;
 
+  /** Gives a new instance its editor (graphics maker and layout function). The editor layer
+   *  registers one when it is linked in; without one an instance has no editor. */
+  using EditorInstaller = void (*)(Norvo& plug);
+  static void SetEditorInstaller(EditorInstaller installer);
+  static EditorInstaller GetEditorInstaller();
+
   /** The configuration every instance is built with. */
   static iplug::Config MakeConfig();
 
@@ -72,6 +80,19 @@ public:
   void UpdateKnobModulation(int slot, double amount);
   void UpdateDisplayPresetName() const;
   void UpdateAllCustomControls();
+  /** The editor closes: every hook and pointer into it is cleared and its menus are freed. */
+  void OnUIClose() override;
+  /** Frees the menus of the last editor opening and clears their pointers. */
+  void ReleaseEditorMenus();
+
+  // Editor hooks besides the dialogs and the message function: installed by the layout, cleared
+  // by OnUIClose, so that nothing reaches into a closed editor.
+  /** Writes a parameter's name and display text into the read-out box. */
+  std::function<void(int paramIdx)> mShowParamInDisplay;
+  /** Writes mPresetName and mPresetCategory into the preset bar and the read-out box. */
+  std::function<void()> mShowPresetName;
+  /** Rebuilds the preset bar's menu after a rescan and selects position selectedIndex. */
+  std::function<void(int selectedIndex)> mRebuildPresetMenu;
 
   // Settings file
   void LoadSettings();
@@ -179,6 +200,22 @@ public:
   WDL_String mPresetCategory;
   int mPresetIndex = 0;
   bool mStateRestored = false;
+
+  // Theme: built once at module load (by the editor layer), read-only afterwards.
+  static const iplug::igraphics::IColor ColorBackground1, ColorBackground2, ColorBackgroundTopBar, ColorPrimary,
+    ColorModArc, ColorHighlight, ColorFrame, ColorFrameBg, ColorPanel, ColorRaster, ColorA, ColorModArcA, ColorB,
+    ColorModArcB, ColorC, ColorModArcC, ColorD, ColorModArcD, ColorPresetBackground, ColorLabelBackground,
+    ColorLabelForeground, ColorValueBackground, ColorValueForeground, ColorTextBackground, ColorKnobFrame,
+    ColorKnobSurface, ColorKnobWidget1, ColorKnobWidget2, ColorKnobWidget3, ColorSliderBg, ColorSliderTrackFr,
+    ColorSliderTrackBg, ColorSliderHandle1, ColorSliderHandle2, ColorSliderHandle3, ColorButtonBackground,
+    ColorButtonText;
+  static const iplug::igraphics::IText TextIcon, TextIconLarge, TextIconSmall, TextPreset, TextFrameLabel,
+    TextTabStripLabel, TextLabel, TextLabelLeft, TextValue, TextValueMonoSpacedA, TextValueMonoSpacedB,
+    TextValueMonoSpacedC, TextValueMonoSpacedD, TextMessage, TextDropdown, TextToggle, TextButton, TextDisplayPreset,
+    TextDisplayPresetCategory, TextDisplayLabel, TextDisplayValue;
+  static const iplug::igraphics::IVStyle StyleKnobRegular, StyleKnobRegularA, StyleKnobRegularB, StyleKnobRegularC,
+    StyleKnobRegularD, StyleKnobSmall, StyleMouseDrag, StyleMouseDragFloatA, StyleMouseDragFloatB,
+    StyleMouseDragFloatC, StyleMouseDragFloatD, StyleLabel, StyleButton;
 
 private:
   /** Makes preset item 0 current; false when it was not taken. */

@@ -256,8 +256,9 @@ void Norvo::SavePreset()
   // A file outside the tree is not listed; the index then becomes 0.
   mPresetIndex = mDiskPresetManager->GetPresetIndexByPath(WDL_String(path.c_str()));
   ModifyCurrentPreset(stem.c_str());
+  if (GetUI() && mRebuildPresetMenu)
+    mRebuildPresetMenu(mPresetIndex);
   UpdateDisplayPresetName();
-  // With an editor open, the preset bar rebuilds its menu from the new tree.
 }
 
 void Norvo::SetPresetCategoryNameByPath(const char* path)

@@ -115,6 +115,8 @@ void Norvo::ImportSysex()
   }
 
   RescanPresets();
+  if (GetUI() && mRebuildPresetMenu)
+    mRebuildPresetMenu(0);
 
   const std::string folderName = SysexImport::GetBankFolderName(chosen.Get());
   const std::string whereToFind =

@@ -39,8 +39,8 @@ inline bool OnPath(const char* name)
   return false;
 }
 
-/** Starts Xvfb and points DISPLAY at it; returns its process id, or -1. */
-inline pid_t StartXvfb()
+/** Starts Xvfb with a screen of width x height and points DISPLAY at it; returns its process id, or -1. */
+inline pid_t StartXvfb(int width = kScreenW, int height = kScreenH)
 {
   int fds[2];
   if (pipe(fds) != 0)
@@ -50,7 +50,7 @@ inline pid_t StartXvfb()
   posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-terminate"};
   std::vector<char*> argv;
   for (auto& a : args)
@@ -82,9 +82,9 @@ inline pid_t StartXvfb()
 }
 
 /** Started with a held connection, or pid -1 and no connection. */
-inline pid_t StartHeldXvfb(void*& held)
+inline pid_t StartHeldXvfb(void*& held, int width = kScreenW, int height = kScreenH)
 {
-  const pid_t pid = StartXvfb();
+  const pid_t pid = StartXvfb(width, height);
   held = pid > 0 ? HoldDisplay() : nullptr;
   return pid;
 }
@@ -101,9 +101,10 @@ inline void StopXvfb(pid_t pid, void* held = nullptr)
 
 class XvfbEnvironment : public ::testing::Environment {
 public:
+  XvfbEnvironment(int width = kScreenW, int height = kScreenH) : mWidth(width), mHeight(height) {}
   void SetUp() override
   {
-    mPid = StartHeldXvfb(mHeld);
+    mPid = StartHeldXvfb(mHeld, mWidth, mHeight);
     ASSERT_GT(mPid, 0) << "Xvfb did not start";
     ASSERT_NE(mHeld, nullptr);
   }
@@ -115,12 +116,13 @@ public:
   }
 
 private:
+  int mWidth, mHeight;
   pid_t mPid = -1;
   void* mHeld = nullptr;
 };
 
-// main() of a test program that needs a display.
-inline int RunWithXvfb(int argc, char** argv)
+// main() of a test program that needs a display (of at least width x height).
+inline int RunWithXvfb(int argc, char** argv, int width = kScreenW, int height = kScreenH)
 {
   if (!OnPath("Xvfb"))
   {
@@ -128,7 +130,7 @@ inline int RunWithXvfb(int argc, char** argv)
     return kSkipped;
   }
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+  ::testing::AddGlobalTestEnvironment(new XvfbEnvironment(width, height));
   return RUN_ALL_TESTS();
 }
 

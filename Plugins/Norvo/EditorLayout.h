@@ -1,0 +1,66 @@
+#pragma once
+// The editor of one instance: how it is made (graphics maker and layout function) and the
+// pieces of its layout. Built anew on every opening, on the main thread.
+
+#include <functional>
+
+#include "IGraphics.h"
+
+class Norvo;
+
+/** What the editor takes from the platform. */
+struct EditorPlatform
+{
+  using GraphicsMaker = std::function<iplug::igraphics::IGraphics*(iplug::IEditorDelegate& dlg, int width, int height,
+                                                                    int fps, float scale)>;
+  /** Opens a file with the desktop's viewer; false when it was not started. */
+  using DocumentOpener = std::function<bool(const char* path)>;
+
+  GraphicsMaker makeGraphics;
+  DocumentOpener openDocument;
+
+  /** The X11 window back end and the desktop's document opener. */
+  static EditorPlatform Linux();
+};
+
+namespace NorvoEditor
+{
+constexpr int kFPS = 60;
+constexpr const char* kUserManualFile = "Norvo Manual.pdf";
+
+/** Gives plug its graphics maker and layout function. The graphics context is always made at
+ *  the editor's own logical size and the stored scale, never from the delegate's last size. */
+void Install(Norvo& plug, const EditorPlatform& platform);
+
+/** The logical editor height for the keyboard strip shown or hidden. */
+int EditorHeight(bool showKeyboard);
+
+/** Runs every section in order; the message box comes last so that it covers them all. */
+void LayoutEditor(Norvo& plug, iplug::igraphics::IGraphics& g, const EditorPlatform& platform);
+
+/** Background, fonts, frames, top bar, read-out box, menus and the window size; sets
+ *  mFirstPatchControlIdx. */
+void LayoutTopSection(Norvo& plug, iplug::igraphics::IGraphics& g, const EditorPlatform& platform);
+
+/** The hidden message box, on top of everything attached before it. */
+void AttachMessageBox(Norvo& plug, iplug::igraphics::IGraphics& g);
+
+/** Makes mMainMenu and mUISizeMenu (the earlier ones are freed) and checks the stored size. */
+void MakeMainMenus(Norvo& plug, iplug::igraphics::IGraphics& g, const EditorPlatform& platform);
+
+/** The size item (0 = "80%" ... 7 = "200%") shown checked for a stored scale: an exact match,
+ *  else "100%". */
+int UISizeItemForScale(float scale);
+/** The scale of size item i. */
+float UISizeScale(int item);
+
+/** The main menu's function: acts on the chosen item of menu (the main or the size menu). */
+void HandleMainMenu(Norvo& plug, iplug::igraphics::IGraphics& g, iplug::igraphics::IPopupMenu* menu,
+                    const EditorPlatform& platform);
+
+/** Opens the user manual in the settings folder, or says in the message box where it was looked for. */
+void OpenUserManual(Norvo& plug, const EditorPlatform& platform);
+
+/** The mouse-over function of parameter controls: the parameter's name and value in the read-out. */
+void ShowParamInDisplay(Norvo& plug, int paramIdx);
+} // namespace NorvoEditor

@@ -1,0 +1,200 @@
+// The Norvo bundle's own editor in a host on a private Xvfb display: norvo-host loads
+// Norvo.vst3, attaches the editor in a real X11 window and takes screenshots, which stay in
+// the build folder. Exits with 77 (skipped) when Xvfb is not installed.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "PopupMenuWindow.h"
+#include "XvfbDisplay.h"
+
+namespace fs = std::filesystem;
+using iplug::igraphics::PopupMenuMetrics;
+
+namespace
+{
+struct Pixel
+{
+  int r, g, b;
+};
+
+class Picture
+{
+public:
+  explicit Picture(const std::string& path) : mSurface(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Picture() { cairo_surface_destroy(mSurface); }
+  bool Ok() const { return cairo_surface_status(mSurface) == CAIRO_STATUS_SUCCESS; }
+  int Width() const { return cairo_image_surface_get_width(mSurface); }
+  int Height() const { return cairo_image_surface_get_height(mSurface); }
+  Pixel At(int x, int y) const
+  {
+    const unsigned char* d = cairo_image_surface_get_data(mSurface) + y * cairo_image_surface_get_stride(mSurface) + x * 4;
+    const uint32_t v = *reinterpret_cast<const uint32_t*>(d);
+    return {int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
+  }
+
+private:
+  cairo_surface_t* mSurface;
+};
+
+class NorvoEditorInHost : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/norvo-editor-x11-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    mRoot = pattern;
+    mSettings = mRoot / "Norvo";
+    fs::create_directories(mSettings);
+    setenv("NORVO_SETTINGS_DIR", mSettings.c_str(), 1);
+  }
+  void TearDown() override
+  {
+    unsetenv("NORVO_SETTINGS_DIR");
+    std::error_code ec;
+    fs::remove_all(mRoot, ec);
+  }
+
+  void WriteSettings(const char* scale, bool keyboard)
+  {
+    std::ofstream(mSettings / "settings.ini") << "[settings]\nscale=" << scale << "\nshowkeyboard=" << (keyboard ? 1 : 0)
+                                              << "\n";
+  }
+
+  /** norvo-host editor with args; its output lines. */
+  std::vector<std::string> Host(std::vector<std::string> args, int& rc)
+  {
+    args.insert(args.begin(), {NORVO_HOST_TOOL, "editor", NORVO_BUNDLE});
+    std::string out;
+    rc = iplug::igraphics::RunProgram(args, out);
+    std::vector<std::string> lines;
+    std::stringstream s(out);
+    for (std::string line; std::getline(s, line);)
+      lines.push_back(line);
+    return lines;
+  }
+
+  static bool Has(const std::vector<std::string>& lines, const std::string& line)
+  {
+    for (const auto& l : lines)
+      if (l == line)
+        return true;
+    return false;
+  }
+
+  static std::string Text(const std::vector<std::string>& lines)
+  {
+    std::string t;
+    for (const auto& l : lines)
+      t += l + "\n";
+    return t;
+  }
+
+  fs::path mRoot, mSettings;
+};
+
+void ExpectNear(const Pixel& p, int r, int g, int b, const char* what)
+{
+  SCOPED_TRACE(what);
+  EXPECT_NEAR(p.r, r, 3);
+  EXPECT_NEAR(p.g, g, 3);
+  EXPECT_NEAR(p.b, b, 3);
+}
+
+// Points in editor pixels at scale 1, read from a screenshot at scale s.
+void ProbeEditor(const Picture& shot, float s)
+{
+  auto at = [&](int x, int y) { return shot.At(int(x * s + s / 2), int(y * s + s / 2)); };
+  ExpectNear(at(250, 15), 35, 35, 35, "top bar");
+  ExpectNear(at(360, 26), 15, 15, 15, "preset bar");
+  ExpectNear(at(14, 44), 15, 15, 15, "caption band of the operator frame");
+  ExpectNear(at(100, 200), 50, 50, 50, "inside the operator frame");
+  ExpectNear(at(800, 680), 50, 50, 50, "the keyboard strip's frame");
+  // The background between the frames: lighter at the top than at the bottom.
+  const Pixel top = at(5, 32), bottom = at(5, 716);
+  EXPECT_NEAR(top.r, 102, 4);
+  EXPECT_NEAR(bottom.r, 75, 4);
+  // The captions and the preset name draw light text somewhere over their bands.
+  int light = 0;
+  for (int x = 200; x < 300; ++x)
+    light += at(x, 52).r > 150;
+  EXPECT_GT(light, 5) << "the OPERATOR caption";
+}
+} // namespace
+
+TEST_F(NorvoEditorInHost, OpensAt100PercentAndTheScreenshotShowsTheTopSection)
+{
+  const std::string shot = std::string(NORVO_SHOT_DIR) + "/norvo-editor-100.png";
+  fs::remove(shot);
+  int rc = -1;
+  const auto lines = Host({"--run", "300", "--shot", shot, "--size"}, rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  EXPECT_TRUE(Has(lines, "attached 1011 718")) << Text(lines);
+  EXPECT_TRUE(Has(lines, "size 1011 718")) << Text(lines);
+
+  const Picture picture(shot);
+  ASSERT_TRUE(picture.Ok());
+  ASSERT_EQ(picture.Width(), 1011);
+  ASSERT_EQ(picture.Height(), 718);
+  ProbeEditor(picture, 1.f);
+}
+
+TEST_F(NorvoEditorInHost, OpensAtTheStoredScaleOf200Percent)
+{
+  WriteSettings("2", true);
+  const std::string shot = std::string(NORVO_SHOT_DIR) + "/norvo-editor-200.png";
+  fs::remove(shot);
+  int rc = -1;
+  const auto lines = Host({"--run", "300", "--shot", shot}, rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  EXPECT_TRUE(Has(lines, "attached 2022 1436")) << Text(lines);
+
+  const Picture picture(shot);
+  ASSERT_TRUE(picture.Ok());
+  ASSERT_EQ(picture.Width(), 2022);
+  ASSERT_EQ(picture.Height(), 1436);
+  ProbeEditor(picture, 2.f);
+}
+
+TEST_F(NorvoEditorInHost, WithoutTheKeyboardStripTheEditorIs631High)
+{
+  WriteSettings("1", false);
+  int rc = -1;
+  const auto lines = Host({"--run", "100", "--size"}, rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  EXPECT_TRUE(Has(lines, "size 1011 631")) << Text(lines);
+}
+
+TEST_F(NorvoEditorInHost, TheSizeMenuResizesTheHostWindowAndAReopenedEditorKeepsIt)
+{
+  // After a hundred openings and closings: the cog opens the main menu, hovering "UI Size"
+  // (three items and two separators above it) opens the sizes, "125%" is the fifth.
+  auto item = [](int i, int separatorsAbove) {
+    const float y = PopupMenuMetrics::kPadding + PopupMenuMetrics::kItemHeight * i +
+                    PopupMenuMetrics::kSeparatorHeight * separatorsAbove + PopupMenuMetrics::kItemHeight / 2.f;
+    return "40," + std::to_string(int(y));
+  };
+  int rc = -1;
+  const auto lines = Host({"--cycles", "100", "--click", "988,15", "--popup-click", item(3, 2), "--popup-click",
+                           item(4, 0), "--size", "--reopen", "--size"},
+                          rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  EXPECT_TRUE(Has(lines, "cycles 100")) << Text(lines);
+  EXPECT_TRUE(Has(lines, "resize 1264 898")) << Text(lines);
+  int sized = 0;
+  for (const auto& l : lines)
+    sized += l == "size 1264 898";
+  EXPECT_EQ(sized, 2) << "the reopened editor keeps 125 %: " << Text(lines);
+}
+
+int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv, 2200, 1600); }
