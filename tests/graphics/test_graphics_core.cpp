@@ -214,8 +214,14 @@ TEST_F(GraphicsFixture, AttachRunsOnAttachedThenOnResizeAndKeepsOrderAndTags)
   EXPECT_STREQ(a->GetGroup(), "grp");
   EXPECT_EQ(a->GetDelegate(), &dlg);
 
-  g.AttachPanelBackground(COLOR_BLACK);
+  // A tag already in use: the control is attached all the same and lookups keep finding the first one.
+  auto* c = Attach(g, new ProbeControl(IRECT(0, 0, 10, 10)), 7);
   EXPECT_EQ(g.NControls(), 3);
+  EXPECT_EQ(c->GetTag(), 7);
+  EXPECT_EQ(g.GetControlWithTag(7), a);
+
+  g.AttachPanelBackground(COLOR_BLACK);
+  EXPECT_EQ(g.NControls(), 4);
   EXPECT_EQ(g.GetControl(1), a); // the background goes to the bottom
 }
 

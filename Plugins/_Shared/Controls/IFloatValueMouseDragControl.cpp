@@ -85,9 +85,12 @@ void IFloatValueMouseDragControl::DrawValue(IGraphics& g, bool)
   const float VL = mValueBounds.L, VT = mValueBounds.T, VB = mValueBounds.B, cw = mCharWidth;
   g.FillRect(text.mTextEntryBGColor, mValueRowBounds);
 
-  // Each glyph is centred in its cell: the monospaced font advances wider than a cell, and a glyph aligned to a
-  // cell edge would lean into its neighbour and off the pair marks.
-  const IText cellText = text.WithAlign(EAlign::Center);
+  // Each glyph is centred in its cell, in a size whose advance fits the cell: the editor's monospaced style
+  // advances 10.2 px in 9 px cells, where the digits would run into each other.
+  IText cellText = text.WithAlign(EAlign::Center);
+  IRECT measured = mValueBounds;
+  const float advance = g.MeasureText(cellText, "0", measured);
+  if (advance > cw && cw > 0.f) cellText.mSize *= cw / advance;
   const std::string str = GetFormattedValue();
   const int n = std::min(static_cast<int>(str.size()), mIntDigits + mFracDigits + 1);
   for (int k = 0; k < n; k++)

@@ -29,6 +29,12 @@ ITabPanel* ITabStripControl2::GetPanel(int index) const
   return mPanels[static_cast<size_t>(index)].get();
 }
 
+IRECT ITabStripControl2::GetTabBounds(int index) const
+{
+  if (index < 0 || index > mLastTabIndex) return IRECT();
+  return mTabBounds[static_cast<size_t>(index)];
+}
+
 void ITabStripControl2::ShowPanel(ITabPanel& panel, bool show)
 {
   panel.mHidden = !show;

@@ -34,7 +34,8 @@ public:
   int GetSelectedTab() const { return mSelectedTab; }
   int NTabs() const { return mLastTabIndex + 1; }
   ITabPanel* GetPanel(int index) const;
-  const IRECT& GetTabBounds(int index) const { return mTabBounds.at(static_cast<size_t>(index)); }
+  /** The tab's rectangle; the all-zero rectangle for an index without a tab. */
+  IRECT GetTabBounds(int index) const;
   void SetTabChangedFunc(TabChangedFunc func) { mTabChangedFunc = std::move(func); }
 
 private:
