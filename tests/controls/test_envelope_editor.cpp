@@ -309,14 +309,14 @@ TEST_F(EnvelopeEditorFixture, ReplacementWithFewerStagesDuringANodeDrag)
   model.SetEnvelopeParams(kEnvelopeOpA, preset);
   EXPECT_EQ(env.GetStage(0), stage0);
 
-  // Drawn and dragged before anyone calls Update: nothing is read past the two stages.
-  g.DrawAll();
+  // Dragged before anyone calls Update: nothing is read past the two stages.
   g.MouseDrag(P(1).x + 5.f, P(1).y - 5.f, kLeft);
   EXPECT_EQ(editor->GetSelectedNode(), -1);
   EXPECT_FALSE(editor->IsDraggingNode());
   EXPECT_EQ(env.GetStage(1)->mLength, 4410);
   EXPECT_EQ(env.GetStage(0)->mEndLevel, 1.f);
   g.MouseUp(P(1).x, P(1).y, kLeft);
+  ExpectCoordsMatchEnvelope();
 
   // The same through Update, as the plug-in refreshes after a load.
   SetStages(env, six);
