@@ -10,12 +10,11 @@ namespace igraphics {
 namespace {
 
 constexpr float kReadoutRowHeight = 14.f;
-constexpr float kButtonHeight = 14.f;
 constexpr float kLabelHalfWidth = 20.f;
 constexpr float kLabelHalfHeight = 6.f;
-// Grid lines closer than this are thinned out: they would only grey the graph (and an absurd zoom would otherwise
-// draw millions of them).
-constexpr float kMinGridSpacing = 2.f;
+// Grid lines closer than this are thinned out: below the drag zoom's range they would only grey the graph, and a fit
+// to an absurdly long envelope would otherwise draw millions of them.
+constexpr float kMinGridSpacing = 1.f;
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -88,6 +87,13 @@ void IVMultistageEnvelopeControl::Update()
   }
 }
 
+void IVMultistageEnvelopeControl::SyncWithEnvelope()
+{
+  // A replacement that nobody announced with Update leaves the points out of step with the stages.
+  if (mEnvelope && mCoords.size() != static_cast<size_t>(mEnvelope->NumStages()) + 1)
+    Update();
+}
+
 bool IVMultistageEnvelopeControl::NodeHit(int i, float x, float y) const
 {
   const EnvCoord& c = mCoords[static_cast<size_t>(i)];
@@ -103,6 +109,7 @@ void IVMultistageEnvelopeControl::EndDrags()
 void IVMultistageEnvelopeControl::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
   std::lock_guard<std::recursive_mutex> lock(mModelLock);
+  SyncWithEnvelope();
   const int n = static_cast<int>(mCoords.size());
   if (n >= 2)
   {
@@ -152,12 +159,12 @@ void IVMultistageEnvelopeControl::OnMouseDown(float x, float y, const IMouseMod&
 
   if (mEnvelope)
   {
-    if (mLoopRect.Contains(x, y) && y < mLoopRect.T + kButtonHeight)
+    if (mLoopRect.Contains(x, y))
     {
       mEnvelope->mLoop = !mEnvelope->mLoop;
       SetDirty(false);
     }
-    else if (mSustainRect.Contains(x, y) && y < mSustainRect.T + kButtonHeight)
+    else if (mSustainRect.Contains(x, y))
     {
       mEnvelope->mSustain = !mEnvelope->mSustain;
       SetDirty(false);
@@ -201,13 +208,9 @@ void IVMultistageEnvelopeControl::OnMouseCaptureLost()
 
 void IVMultistageEnvelopeControl::DragNode(float dX, float dY)
 {
-  // A replacement that nobody announced with Update leaves the points out of step with the stages.
-  if (!mEnvelope || mCoords.size() != static_cast<size_t>(mEnvelope->NumStages()) + 1)
-  {
-    Update();
-    if (!mEnvelope || !mDragNode)
-      return;
-  }
+  SyncWithEnvelope();
+  if (!mEnvelope || !mDragNode)
+    return;
 
   const int k = mSelectedNode;
   const int n = static_cast<int>(mCoords.size());
@@ -320,9 +323,7 @@ void IVMultistageEnvelopeControl::Draw(IGraphics& g)
     std::lock_guard<std::recursive_mutex> lock(mModelLock);
     if (mEnvelope)
     {
-      // The points may lag a replacement that was not announced yet; never index past either list.
-      if (mCoords.size() != static_cast<size_t>(mEnvelope->NumStages()) + 1)
-        Update();
+      SyncWithEnvelope();
       sustain = mEnvelope->mSustain;
       loop = mEnvelope->mLoop;
       sustainIndex = mEnvelope->mSustainIndex;
@@ -350,11 +351,11 @@ void IVMultistageEnvelopeControl::Draw(IGraphics& g)
   if (readout)
     DrawReadout(g, level, timeMs);
 
-  const std::vector<ISVG>& sus = mSustainSVGs;
-  if (sus.size() > static_cast<size_t>(sustain))
-    g.DrawSVG(sus[sustain ? 1 : 0], mSustainRect);
-  if (mLoopSVGs.size() > static_cast<size_t>(loop))
-    g.DrawSVG(mLoopSVGs[loop ? 1 : 0], mLoopRect);
+  const size_t sustainPicture = sustain ? 1 : 0, loopPicture = loop ? 1 : 0;
+  if (sustainPicture < mSustainSVGs.size())
+    g.DrawSVG(mSustainSVGs[sustainPicture], mSustainRect);
+  if (loopPicture < mLoopSVGs.size())
+    g.DrawSVG(mLoopSVGs[loopPicture], mLoopRect);
 
   DrawNodes(g, sustain, loop, sustainIndex);
 }

@@ -78,6 +78,8 @@ public:
 private:
   /** Ends both drags (mouse-up, or the capture went elsewhere). */
   void EndDrags();
+  /** Update, when the envelope's stage count no longer matches the points. */
+  void SyncWithEnvelope();
   bool NodeHit(int i, float x, float y) const;
   /** The envelope's sample rate, or 44100 where it is unusable. */
   float SampleRate() const;
