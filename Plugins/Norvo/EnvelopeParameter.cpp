@@ -110,7 +110,21 @@ EnvelopeParameter::~EnvelopeParameter()
 
 void EnvelopeParameter::Swap(EnvelopeParameter& other) noexcept
 {
+  if (this == &other)
+    return;
+  // The lists trade places first: the longer one keeps its capacity and
+  // nothing is appended. Then the shared indexes take back their own stage
+  // objects, which trade values instead.
   std::swap(mStages, other.mStages);
+  const int shared = std::min(mStages->GetSize(), other.mStages->GetSize());
+  for (int i = 0; i < shared; ++i)
+  {
+    EnvelopeStageParameter* mine = other.mStages->Get(i);
+    EnvelopeStageParameter* theirs = mStages->Get(i);
+    std::swap(*mine, *theirs);
+    mStages->Set(i, mine);
+    other.mStages->Set(i, theirs);
+  }
   std::swap(mSustain, other.mSustain);
   std::swap(mLoop, other.mLoop);
   std::swap(mSustainIndex, other.mSustainIndex);

@@ -78,7 +78,13 @@ public:
   EnvelopeParameter(const SynthPresetEnvelope& envelope, float sampleRate);
   ~EnvelopeParameter();
 
-  /** Exchanges contents without allocating or freeing anything. */
+  /**
+   * Exchanges contents without allocating or freeing anything. The stage
+   * objects at the indexes both envelopes have stay where they are and trade
+   * their values, so a pointer to stage i of this envelope still names stage i
+   * afterwards whenever the new contents have one; only the stages past the
+   * shorter list change hands.
+   */
   void Swap(EnvelopeParameter& other) noexcept;
 
   int NumStages() const { return mStages->GetSize(); }

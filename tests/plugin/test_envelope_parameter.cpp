@@ -99,6 +99,48 @@ TEST(EnvelopeParameter, CopyIsDeepAndRestartsPositions)
   EXPECT_EQ(c.NumStages(), 3);
 }
 
+TEST(EnvelopeParameter, SwapKeepsTheStageObjectsOfSharedIndexes)
+{
+  // Editors and other holders of stage pointers must never see a freed stage
+  // when an envelope is replaced; only stages past the shorter list move.
+  for (int otherCount : {1, 3, 5})
+  {
+    EnvelopeParameter e = FourStages();
+    EnvelopeParameter other;
+    other.InitStages(otherCount);
+    other.GetStage(0)->SetLevels(0.25f, 0.75f);
+    other.mLoop = true;
+    EnvelopeStageParameter* mine[4];
+    EnvelopeStageParameter* theirs[5] = {};
+    for (int i = 0; i < 4; ++i)
+      mine[i] = e.GetStage(i);
+    for (int i = 0; i < otherCount; ++i)
+      theirs[i] = other.GetStage(i);
+
+    e.Swap(other);
+    ASSERT_EQ(e.NumStages(), otherCount);
+    ASSERT_EQ(other.NumStages(), 4);
+    EXPECT_TRUE(e.mLoop);
+    EXPECT_FALSE(other.mLoop);
+    ExpectStage(e.GetStage(0), 0.25f, 0.75f, 100);
+    ExpectStage(other.GetStage(1), 1.f, 0.5f, 1000);
+    ExpectStage(other.GetStage(3), 0.5f, 0.f, 3000);
+    for (int i = 0; i < otherCount; ++i)
+      EXPECT_EQ(e.GetStage(i), i < 4 ? mine[i] : theirs[i]) << otherCount << " " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(other.GetStage(i), i < otherCount ? theirs[i] : mine[i]) << otherCount << " " << i;
+  }
+
+  // Copy assignment replaces through the same exchange.
+  EnvelopeParameter e = FourStages();
+  EnvelopeStageParameter* first = e.GetStage(0);
+  e = EnvelopeParameter();
+  EXPECT_EQ(e.GetStage(0), first);
+  ExpectStage(e.GetStage(2), 1.f, 0.f, 200);
+  e.Swap(e);
+  EXPECT_EQ(e.NumStages(), 3);
+}
+
 TEST(EnvelopeParameter, InitStagesKeepsSettings)
 {
   EnvelopeParameter e;

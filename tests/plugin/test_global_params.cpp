@@ -215,6 +215,29 @@ TEST(GlobalParams, SetEnvelopeParamsBuildsAtTheModelRate)
   EXPECT_EQ(g.mOp[A].mEnvelope.NumStages(), 3);
 }
 
+TEST(GlobalParams, ReplacingAnEnvelopeKeepsItsStageObjects)
+{
+  GlobalParams g;
+  EnvelopeParameter& target = g.mOp[C].mEnvelope;
+  const EnvelopeStageParameter* stage0 = target.GetStage(0);
+  const EnvelopeStageParameter* stage1 = target.GetStage(1);
+
+  SynthPresetEnvelope preset;
+  preset.stages = {{0.0, 0.5, 10.0}, {0.5, 0.0, 100.0}};
+  g.SetEnvelopeParams(kEnvelopeOpC, preset);
+  ASSERT_EQ(target.NumStages(), 2);
+  EXPECT_EQ(target.GetStage(0), stage0);
+  EXPECT_EQ(target.GetStage(1), stage1);
+  EXPECT_EQ(target.GetStage(0)->mEndLevel, 0.5f);
+
+  g.mModEnv[0].InitStages(5);
+  g.CopyToEnvelopes(kEnvelopeMod1, {kEnvelopeOpC});
+  ASSERT_EQ(target.NumStages(), 5);
+  EXPECT_EQ(target.GetStage(0), stage0);
+  EXPECT_EQ(target.GetStage(1), stage1);
+  EXPECT_NE(target.GetStage(4), g.mModEnv[0].GetStage(4));
+}
+
 TEST(GlobalParams, SwapEnvelopesExchangesAllSix)
 {
   GlobalParams g;
