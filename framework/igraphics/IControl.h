@@ -55,6 +55,10 @@ public:
    *  choice was nested), null when the menu was dismissed. The default sets the bound parameter from a value prompt
    *  (valIdx >= 0): the chosen item's tag, or its index when the tag is negative, in the parameter's own units. */
   virtual void OnPopupMenuSelection(IPopupMenu* pSelectedMenu, int valIdx);
+  /** The control held the mouse capture and lost it without a mouse-up: hidden, disabled or removed while pressed,
+   *  a menu opened, a press arrived after a release that never came, or the window lost the pointer. A drag in
+   *  progress must end here; the host gesture is still open during the call and ends right after it. */
+  virtual void OnMouseCaptureLost() {}
 
   /** Hidden controls are neither drawn nor given events. Safe on a control that was never attached. */
   virtual void Hide(bool hide);

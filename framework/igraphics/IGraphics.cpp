@@ -19,6 +19,8 @@ IGraphics::IGraphics(IEditorDelegate& dlg, int w, int h, int fps, float scale)
 
 IGraphics::~IGraphics()
 {
+  // A drag in progress ends first, while the delegate still listens (its gesture is closed, a held key let go).
+  EndMouseCapture(true);
   CloseWindowForDelegate();
   mCapturedControl = nullptr;
   mHoverControl = nullptr;
@@ -77,6 +79,7 @@ int IGraphics::GetControlIdx(const IControl* pControl) const
 
 void IGraphics::RemoveAllControls()
 {
+  EndMouseCapture(true);
   mCapturedControl = nullptr;
   mHoverControl = nullptr;
   mBackgroundPanel = nullptr;
@@ -205,7 +208,8 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
   IControl* pControl = mCapturedControl;
   if (!pControl) return;
   if (ControlAcceptsEvents(pControl)) pControl->OnMouseUp(x, y, mod);
-  ReleaseMouseCapture();
+  // The control may have given the capture up itself meanwhile (and been told so).
+  if (mCapturedControl == pControl) EndMouseCapture(false);
 }
 
 void IGraphics::OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod)
@@ -255,18 +259,24 @@ void IGraphics::SetHoverControl(IControl* pControl)
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, float d)
 {
   if (!std::isfinite(d) || d == 0.f) return;
-  IControl* pControl = GetMouseControl(x, y);
+  // During a drag the wheel belongs to the dragged control, wherever the pointer is.
+  IControl* pControl = mCapturedControl ? mCapturedControl : GetMouseControl(x, y);
   if (!ControlAcceptsEvents(pControl)) return;
   BeginControlGesture(*pControl);
   pControl->OnMouseWheel(x, y, mod, d);
   EndGesture();
 }
 
-void IGraphics::ReleaseMouseCapture()
+void IGraphics::ReleaseMouseCapture() { EndMouseCapture(true); }
+
+void IGraphics::EndMouseCapture(bool lost)
 {
-  const bool hadCapture = mCapturedControl != nullptr;
+  IControl* pControl = mCapturedControl;
+  if (!pControl) return;
+  // Cleared before the notice: the control may hide itself or open a menu from it.
   mCapturedControl = nullptr;
-  if (hadCapture) EndGesture();
+  if (lost) pControl->OnMouseCaptureLost();
+  EndGesture();
 }
 
 // ---- Parameter edits and gestures --------------------------------------------------------------------------------
@@ -325,6 +335,8 @@ void IGraphics::CloseWindowForDelegate()
 
 void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& anchor, int valIdx)
 {
+  // The menu takes the pointer: the pressed control never sees its release.
+  ReleaseMouseCapture();
   mMenuRequest.pMenu = &menu;
   mMenuRequest.pControl = &control;
   mMenuRequest.valIdx = valIdx;

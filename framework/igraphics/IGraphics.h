@@ -158,8 +158,11 @@ public:
   void OnMouseOver(float x, float y, const IMouseMod& mod);
   /** The pointer left the window. */
   void OnMouseOut();
+  /** To the captured control while there is one, else to the control under the pointer. */
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
 
+  /** Takes the capture away from its control, which is told through OnMouseCaptureLost, and ends its gesture. A
+   *  mouse-up ends the capture without the notice. */
   void ReleaseMouseCapture();
   IControl* GetCapturedControl() const { return mCapturedControl; }
   /** The topmost visible, mouse-accepting control hit by the point, or null. */
@@ -350,6 +353,8 @@ private:
   };
 
   bool ControlAcceptsEvents(const IControl* pControl) const;
+  /** Ends the capture and its gesture; tells the control when it did not end with a mouse-up. */
+  void EndMouseCapture(bool lost);
   void BeginControlGesture(IControl& control);
   void SetHoverControl(IControl* pControl);
   void DrawControls(const IRECT* pRegion);

@@ -54,7 +54,15 @@ void IKnobControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d)
   else
     v = GetValue() + (IsFineControl(mod, true) ? 0.001 : 0.01) * d;
   SetValue(IParam::ConstrainNormalized(v));
+  // A wheel turn during a drag moves the drag on from the new value.
+  mMouseDragValue = GetValue();
   SetDirty(true);
+}
+
+void IKnobControlBase::OnMouseCaptureLost()
+{
+  mMouseDown = false;
+  SetDirty(false);
 }
 
 void IKnobControlBase::OnMouseDblClick(float, float, const IMouseMod&)

@@ -41,7 +41,15 @@ void ISliderControlBase::OnMouseDrag(float, float, float dX, float dY, const IMo
 void ISliderControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d)
 {
   SetValue(IParam::ConstrainNormalized(GetValue() + (IKnobControlBase::IsFineControl(mod, true) ? 0.001 : 0.01) * d));
+  // A wheel turn during a drag moves the drag on from the new value.
+  mMouseDragValue = GetValue();
   SetDirty(true);
+}
+
+void ISliderControlBase::OnMouseCaptureLost()
+{
+  mMouseDown = false;
+  SetDirty(false);
 }
 
 } // namespace igraphics

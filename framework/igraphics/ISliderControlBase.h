@@ -17,6 +17,8 @@ public:
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
   void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+  /** Ends the drag as a mouse-up would. */
+  void OnMouseCaptureLost() override;
 
   float GetHandleSize() const { return mHandleSize; }
   EDirection GetDirection() const { return mDirection; }

@@ -61,5 +61,11 @@ void IVButtonControl::OnMouseUp(float, float, const IMouseMod&)
   SetDirty(false);
 }
 
+void IVButtonControl::OnMouseCaptureLost()
+{
+  SetValue(0.0);
+  SetDirty(false);
+}
+
 } // namespace igraphics
 } // namespace iplug

@@ -25,6 +25,8 @@ public:
   void DrawWidget(IGraphics& g) override;
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+  /** Pops back up as on a mouse-up. */
+  void OnMouseCaptureLost() override;
 
   EVShape GetShape() const { return mShape; }
 

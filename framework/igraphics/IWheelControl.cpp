@@ -41,6 +41,18 @@ void IWheelControl::OnMouseUp(float x, float y, const IMouseMod& mod)
   ISliderControlBase::OnMouseUp(x, y, mod);
 }
 
+void IWheelControl::OnMouseCaptureLost()
+{
+  if (IsPitchWheel() && mMouseDown)
+  {
+    mMouseDown = false;
+    SetValue(0.5);
+    SetDirty(true);
+    return;
+  }
+  ISliderControlBase::OnMouseCaptureLost();
+}
+
 void IWheelControl::OnMidi(const IMidiMsg& msg)
 {
   if (IsPitchWheel() && msg.StatusMsg() == IMidiMsg::kPitchWheel)

@@ -19,6 +19,8 @@ public:
   void Draw(IGraphics& g) override;
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
+  /** The pitch wheel springs back as on a mouse-up, so no bend is left hanging. */
+  void OnMouseCaptureLost() override;
   void OnMidi(const IMidiMsg& msg) override;
   /** With triggerAction the value is sent as MIDI before the action runs. */
   void SetDirty(bool triggerAction = true, int valIdx = kNoValIdx) override;

@@ -506,6 +506,32 @@ TEST_F(EditorView, ADragKeepsTheKnobWhenThePointerLeavesTheWindow)
   EXPECT_LT(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), 0.2);
 }
 
+TEST_F(EditorView, ADragEndsWhenAnotherGrabTakesThePointer)
+{
+  Attach();
+  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
+  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+  MoveTo(kx, ky);
+  Click(true);
+  MoveTo(kx, ky - 20);
+  ASSERT_NE(Graphics()->GetCapturedControl(), nullptr);
+  const double during = mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized();
+
+  // A grab on the editor's own connection replaces the press's implicit grab; the window is told it left.
+  Display* editorDisplay = Graphics()->GetDisplay();
+  ASSERT_EQ(XGrabPointer(editorDisplay, DefaultRootWindow(editorDisplay), False, ButtonReleaseMask, GrabModeAsync,
+                         GrabModeAsync, 0, 0, CurrentTime),
+            GrabSuccess);
+  XSync(editorDisplay, False);
+  mFrame.mLoop.RunFor(60);
+  EXPECT_EQ(Graphics()->GetCapturedControl(), nullptr);
+  XUngrabPointer(editorDisplay, CurrentTime);
+  XSync(editorDisplay, False);
+  MoveTo(kx, ky - 60); // the button is still down, but the drag is over
+  Click(false);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), during);
+}
+
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
 {
   Attach();

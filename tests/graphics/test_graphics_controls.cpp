@@ -288,6 +288,47 @@ TEST_F(ControlsFixture, HidingTheControlBeingDraggedEndsItsGesture)
   EXPECT_EQ(dlg.Kinds(), "BSE");
 }
 
+TEST_F(ControlsFixture, AWheelTurnDuringAKnobDragMovesTheDragOnFromTheNewValue)
+{
+  auto* knob = MakeKnob(g);
+  g.MouseDown(50, 50);
+  g.MouseDrag(250, 10); // +0.1, ending outside the knob
+  g.Wheel(250, 10, 1.f); // still the knob's: +0.01
+  EXPECT_NEAR(knob->GetValue(), 0.61, 1e-9);
+  g.MouseDrag(250, 6); // +0.01 more, not back to where the drag alone would be
+  g.MouseUp(250, 6);
+  EXPECT_NEAR(Gain(), 62.0, 1e-9);
+  EXPECT_EQ(dlg.Count('B'), 1);
+  EXPECT_EQ(dlg.Count('E'), 1);
+}
+
+TEST_F(ControlsFixture, StockControlsLetGoWhenTheCaptureIsLost)
+{
+  auto* knob = MakeKnob(g);
+  g.MouseDown(50, 50);
+  g.MouseDrag(50, 40);
+  ASSERT_TRUE(knob->GetMouseDown());
+  g.ReleaseMouseCapture();
+  EXPECT_FALSE(knob->GetMouseDown());
+  EXPECT_EQ(dlg.Kinds(), "BSE");
+
+  // The pitch wheel springs back as if released, so no bend stays behind.
+  auto* pitch = Attach(g, new IWheelControl(IRECT(150, 0, 170, 100)));
+  g.MouseDown(160, 50);
+  g.MouseDrag(160, 10);
+  pitch->SetDisabled(true);
+  EXPECT_DOUBLE_EQ(pitch->GetValue(), 0.5);
+  ASSERT_EQ(dlg.midi.size(), 2u);
+  EXPECT_EQ(dlg.midi.back().mData2, 0x40);
+  EXPECT_FALSE(pitch->GetMouseDown());
+
+  auto* button = static_cast<IVButtonControl*>(
+    g.AttachControl(new IVButtonControl(IRECT(200, 150, 300, 200), [](IControl*) {}, "OK")));
+  g.MouseDown(250, 175);
+  button->Hide(true);
+  EXPECT_DOUBLE_EQ(button->GetValue(), 0.0);
+}
+
 TEST_F(ControlsFixture, ButtonRunsItsActionOnPressAttachedOrNot)
 {
   int presses = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -58,9 +59,16 @@ public:
     log += "W";
     wheel += d;
   }
+  void OnMouseCaptureLost() override
+  {
+    log += "L";
+    // The notice comes while the capture is already gone and the gesture still open.
+    capturedDuringNotice = GetUI()->GetCapturedControl() == this;
+  }
 
   std::string log;
   bool attachedUI = false;
+  bool capturedDuringNotice = false;
   float lastX = 0.f, lastY = 0.f, sumDX = 0.f, sumDY = 0.f, wheel = 0.f;
 };
 
@@ -315,8 +323,101 @@ TEST_F(GraphicsFixture, AControlMayGiveUpTheCaptureDuringItsPress)
   g.MouseDown(5, 5);
   g.MouseDrag(5, 40);
   g.MouseUp(5, 40);
-  EXPECT_EQ(c->log, "D");
+  EXPECT_EQ(c->log, "DL"); // told, like any other end of the capture without a release
   EXPECT_EQ(dlg.Kinds(), "BE");
+}
+
+TEST_F(GraphicsFixture, EveryWayOfLosingTheCaptureTellsTheControlOnceAndEndsTheGesture)
+{
+  struct Case
+  {
+    const char* name;
+    std::function<void(IGraphicsHeadless&, ProbeControl&)> lose;
+  };
+  IPopupMenu menu;
+  menu.AddItem("One", 0);
+  const Case cases[] = {
+    {"hidden", [](IGraphicsHeadless&, ProbeControl& c) { c.Hide(true); }},
+    {"disabled", [](IGraphicsHeadless&, ProbeControl& c) { c.SetDisabled(true); }},
+    {"menu opens", [&](IGraphicsHeadless& gr, ProbeControl& c) { gr.CreatePopupMenu(c, menu, c.GetRECT()); }},
+    {"press after a lost release", [](IGraphicsHeadless& gr, ProbeControl&) { gr.MouseDown(150, 50); }},
+    {"released by the platform", [](IGraphicsHeadless& gr, ProbeControl&) { gr.ReleaseMouseCapture(); }},
+  };
+  for (const Case& tc : cases)
+  {
+    SCOPED_TRACE(tc.name);
+    TestDelegate d;
+    IGraphicsHeadless gr{d, 200, 100};
+    auto* c = Attach(gr, new ProbeControl(IRECT(0, 0, 50, 50), TestDelegate::kGain));
+    Attach(gr, new ProbeControl(IRECT(100, 0, 200, 100)));
+    c->log.clear();
+    gr.MouseDown(5, 5);
+    gr.MouseDrag(5, 20);
+    tc.lose(gr, *c);
+    gr.MouseDrag(5, 40);
+    gr.MouseUp(5, 40);
+    EXPECT_EQ(c->log, "DGL") << "no drag and no release after the loss";
+    EXPECT_FALSE(c->capturedDuringNotice);
+    EXPECT_EQ(d.Kinds(), "BE") << "the gesture ends with the capture, once";
+  }
+
+  // A normal release is no loss, and neither is hiding a control that holds nothing.
+  auto* c = Attach(g, new ProbeControl(IRECT(0, 0, 50, 50)));
+  c->log.clear();
+  g.Click(5, 5);
+  c->Hide(true);
+  c->Hide(false);
+  EXPECT_EQ(c->log, "DU");
+}
+
+TEST_F(GraphicsFixture, RemovingTheControlsOrClosingTheEditorEndsADragInProgress)
+{
+  auto* c = Attach(g, new ProbeControl(IRECT(0, 0, 50, 50), TestDelegate::kGain));
+  std::string seen;
+  struct Watcher : ProbeControl
+  {
+    using ProbeControl::ProbeControl;
+    std::string* seen = nullptr;
+    void OnMouseCaptureLost() override { *seen += "L"; }
+  };
+  (void)c;
+  auto* w = new Watcher(IRECT(60, 0, 100, 50), TestDelegate::kSteps);
+  w->seen = &seen;
+  g.AttachControl(w);
+  g.MouseDown(70, 5);
+  g.RemoveAllControls();
+  EXPECT_EQ(seen, "L");
+  EXPECT_EQ(dlg.Kinds(), "BE");
+
+  dlg.Clear();
+  std::string seenAtClose;
+  {
+    IGraphicsHeadless editor{dlg, 200, 100};
+    auto* w2 = new Watcher(IRECT(0, 0, 50, 50), TestDelegate::kGain);
+    w2->seen = &seenAtClose;
+    editor.AttachControl(w2);
+    editor.MouseDown(5, 5);
+  }
+  EXPECT_EQ(seenAtClose, "L");
+  EXPECT_EQ(dlg.Kinds(), "BE");
+}
+
+TEST_F(GraphicsFixture, TheWheelGoesToTheCapturedControlNotToTheOneUnderThePointer)
+{
+  auto* dragged = Attach(g, new ProbeControl(IRECT(0, 0, 50, 50), TestDelegate::kGain));
+  auto* other = Attach(g, new ProbeControl(IRECT(100, 0, 200, 100), TestDelegate::kSteps));
+  dragged->log.clear();
+  other->log.clear();
+  g.MouseDown(5, 5);
+  g.MouseDrag(150, 50);
+  g.Wheel(150, 50, 1.f);
+  g.MouseUp(150, 50);
+  g.Wheel(150, 50, -1.f); // released: the pointer decides again
+  EXPECT_EQ(dragged->log, "DGWU");
+  EXPECT_EQ(other->log, "W");
+  EXPECT_EQ(dlg.Kinds(), "BEBE") << "the wheel during the drag stays inside its gesture";
+  EXPECT_EQ(dlg.events[0].idx, TestDelegate::kGain);
+  EXPECT_EQ(dlg.events[2].idx, TestDelegate::kSteps);
 }
 
 TEST_F(GraphicsFixture, TheTopmostHitControlWinsAndHiddenOrMouseIgnoringOnesAreSkipped)

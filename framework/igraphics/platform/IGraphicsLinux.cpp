@@ -310,12 +310,23 @@ void IGraphicsLinux::HandleEvent(const XEvent& e)
     case MotionNotify:
       if (!mModal) HandleMotion(e);
       break;
+    case EnterNotify:
     case LeaveNotify:
-      if (!mModal && e.xcrossing.mode == NotifyNormal) OnMouseOut();
+      // Another grab took the pointer (or ours ended) with no release for us: the drag is over.
+      if (e.xcrossing.mode == NotifyGrab || e.xcrossing.mode == NotifyUngrab) ReleaseMouseCapture();
+      if (!mModal && e.type == LeaveNotify && e.xcrossing.mode == NotifyNormal) OnMouseOut();
+      break;
+    case UnmapNotify:
+      // An unviewable window loses its pointer grab.
+      if (e.xunmap.window == mWindow) ReleaseMouseCapture();
       break;
     case DestroyNotify:
       // The host destroyed its window, and ours with it, before removing the editor.
-      if (e.xdestroywindow.window == mWindow) mWindowGone = true;
+      if (e.xdestroywindow.window == mWindow)
+      {
+        mWindowGone = true;
+        ReleaseMouseCapture();
+      }
       break;
     default:
       break;
@@ -391,9 +402,15 @@ void IGraphicsLinux::HandleMotion(const XEvent& first)
   const float x = m.x / s, y = m.y / s;
   const IMouseMod mod = ModFromState(m.state, false, false);
   if (m.state & (Button1Mask | Button2Mask | Button3Mask))
+  {
     OnMouseDrag(x, y, x - mLastX, y - mLastY, mod);
+  }
   else
+  {
+    // No button is down any more, yet nothing was released here: the release went elsewhere.
+    ReleaseMouseCapture();
     OnMouseOver(x, y, mod);
+  }
   mLastX = x;
   mLastY = y;
 }
