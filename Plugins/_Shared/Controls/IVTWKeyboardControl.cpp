@@ -84,10 +84,7 @@ IVTWKeyboardControl::IVTWKeyboardControl(const IRECT& bounds, int minNote, int m
   }
 }
 
-IVTWKeyboardControl::~IVTWKeyboardControl()
-{
-  if (mTouchedKey >= 0) ReleaseTouchedKey();
-}
+IVTWKeyboardControl::~IVTWKeyboardControl() = default;
 
 bool IVTWKeyboardControl::IsBlackNote(int note) const
 {
@@ -334,6 +331,13 @@ void IVTWKeyboardControl::OnMouseOut()
 {
   if (mTouchedKey < 0 && !mShowNoteAndVelocity) return;
   // Forgetting a held key here without its note-off would leave the note sounding.
+  if (mTouchedKey >= 0) ReleaseTouchedKey();
+  mHoverKey = -1;
+  SetDirty(false);
+}
+
+void IVTWKeyboardControl::OnMouseCaptureLost()
+{
   if (mTouchedKey >= 0) ReleaseTouchedKey();
   mHoverKey = -1;
   SetDirty(false);

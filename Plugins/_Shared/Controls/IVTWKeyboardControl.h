@@ -29,7 +29,6 @@ public:
                       const IColor& pressedKeyColor = DEFAULT_PK_COLOR, const IColor& frameColor = DEFAULT_FR_COLOR,
                       const IColor& keyFrameColor = DEFAULT_KF_COLOR,
                       const IColor& highlightKeyColor = DEFAULT_HK_COLOR);
-  /** A key still held by the mouse is released, so closing the editor mid-press leaves no note hanging. */
   ~IVTWKeyboardControl() override;
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
@@ -37,6 +36,8 @@ public:
   void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
   void OnMouseOver(float x, float y, const IMouseMod& mod) override;
   void OnMouseOut() override;
+  /** The held key's note-off is sent: without a mouse-up it would never come. */
+  void OnMouseCaptureLost() override;
   void OnResize() override;
   void OnMidi(const IMidiMsg& msg) override;
   void Draw(IGraphics& g) override;
