@@ -35,7 +35,8 @@ IRECT IVTWWheelControl::RibStripRECT() const
 {
   const IRECT inner = mRECT.GetPadded(-kWellInset);
   const float h = inner.H(), cy = inner.MH();
-  return IRECT(inner.L, cy - 1.1f * h, inner.R, cy + 1.1f * h);
+  // On whole pixels, so that the ribs inside fall on the pixel grid and stay crisp.
+  return IRECT(inner.L, std::floor(cy - 1.1f * h), inner.R, std::ceil(cy + 1.1f * h));
 }
 
 void IVTWWheelControl::Draw(IGraphics& g)
@@ -73,8 +74,10 @@ void IVTWWheelControl::Draw(IGraphics& g)
                                                    {IColorStop(top, 0.f), IColorStop(bottom, 1.f)}),
                     handle, &mBlend);
 
-  g.DrawLine(mLineColor, handle.L, handle.T, handle.L, handle.B, &mBlend);
-  g.DrawLine(mLineColor, handle.R, handle.T, handle.R, handle.B, &mBlend);
+  // The edge lines sit on the pixels just outside the handle, alike on both sides at every scale; the outline of
+  // the inner rectangle covers its own outermost pixels.
+  g.DrawLine(mLineColor, handle.L - 0.5f, handle.T, handle.L - 0.5f, handle.B, &mBlend);
+  g.DrawLine(mLineColor, handle.R + 0.5f, handle.T, handle.R + 0.5f, handle.B, &mBlend);
   g.DrawRect(mLineColor, inner, &mBlend);
 }
 

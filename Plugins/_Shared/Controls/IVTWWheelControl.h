@@ -20,6 +20,8 @@ public:
   void Draw(IGraphics& g) override;
 
   bool UsesWheelMouseDown() const { return mUseWheelMouseDown; }
+  /** The cached rib strip (null before the first draw). */
+  const ILayerPtr& GetRibLayer() const { return mLayer; }
 
 private:
   /** The rib strip's rectangle in logical coordinates: 2.2 wheel heights around the centre. */
