@@ -89,7 +89,6 @@ private:
   IColor mHighlightKeyColor;
   bool mRoundedKeys = false;
   float mKeyRoundness = 5.f;
-  bool mDrawKeyShadows = false;
   bool mDrawFrame = true;
   float mFrameThickness = 1.f;
   bool mShowNoteAndVelocity = false;
