@@ -7,9 +7,9 @@
 #include <string>
 
 #include "_Shared/Controls/IVTWKnobControl.h"
-#include "support/WidgetTestSupport.h"
+#include "support/ControlProbe.h"
 
-using namespace widgettest;
+using namespace controlprobe;
 
 namespace {
 

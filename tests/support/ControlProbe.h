@@ -13,7 +13,7 @@
 #include "IEditorDelegate.h"
 #include "IGraphicsHeadless.h"
 
-namespace widgettest {
+namespace controlprobe {
 
 using namespace iplug;
 using namespace iplug::igraphics;
@@ -99,4 +99,4 @@ inline ::testing::AssertionResult PixelIs(const IGraphicsHeadless& g, float x, f
                                        << ", " << expected.G << ", " << expected.B << ")";
 }
 
-} // namespace widgettest
+} // namespace controlprobe
