@@ -302,7 +302,7 @@ public:
   void SetTextMeasureFunc(TextMeasureFunc func) { mTextMeasureFunc = std::move(func); }
 
   // Pictures.
-  /** Draws the picture scaled uniformly to fit bounds and centred in it. */
+  /** Draws the picture scaled uniformly to fit bounds, placed at bounds' top-left corner. */
   void DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBlend = nullptr);
 
   // Layers and bitmaps.

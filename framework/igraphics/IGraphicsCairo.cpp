@@ -636,7 +636,9 @@ void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBle
   if (!mCairo || !svg.IsValid() || !FiniteRect(bounds) || bounds.W() <= 0.f || bounds.H() <= 0.f) return;
   const float scale = std::min(bounds.W() / svg.W(), bounds.H() / svg.H());
   const float w = svg.W() * scale, h = svg.H() * scale;
-  const float x = bounds.MW() - 0.5f * w, y = bounds.MH() - 0.5f * h;
+  // Anchored at the top-left corner: faces drawn into a taller rectangle stay at its top, where their caption
+  // band is.
+  const float x = bounds.L, y = bounds.T;
   const float weight = BlendWeight(pBlend);
   cairo_save(mCairo);
   cairo_new_path(mCairo);

@@ -301,7 +301,7 @@ TEST_P(RenderFixture, ValignPutsTheBaselineAtTheDocumentedPlaces)
   EXPECT_EQ(r, IRECT(48, 50, 50, 60));
 }
 
-TEST_P(RenderFixture, PicturesFitCentredAndMissingOnesDrawNothing)
+TEST_P(RenderFixture, PicturesFitAtTheTopLeftAndMissingOnesDrawNothing)
 {
   auto g = Make(120, 60);
   g->SetResourcePath(DataDir());
@@ -318,21 +318,22 @@ TEST_P(RenderFixture, PicturesFitCentredAndMissingOnesDrawNothing)
   EXPECT_EQ(missing.W(), 0.f);
 
   Attach(*g, new DrawFunc(IRECT(0, 0, 120, 60), [&](IGraphics& gr) {
-    gr.DrawSVG(red, IRECT(0, 0, 40, 10));       // same height: 20 wide, centred at 10..30
-    gr.DrawSVG(split, IRECT(50, 0, 70, 40));    // scaled to 20 x 20, centred at 10..30
+    gr.DrawSVG(red, IRECT(0, 0, 40, 10));       // same height: 20 wide at 0..20, the rest left empty
+    gr.DrawSVG(split, IRECT(50, 0, 70, 40));    // scaled to 20 x 20 at the top: rows 0..20
     gr.DrawSVG(missing, IRECT(80, 0, 120, 60)); // nothing
     const IBlend quarter(EBlend::Default, 0.25f);
     gr.DrawSVG(red, IRECT(0, 40, 20, 50), &quarter);
   }));
   g->DrawAll();
   ASSERT_TRUE(g->WritePNG(Name("gfx_svg").c_str()));
-  EXPECT_TRUE(ColorIs(g->GetPixel(5, 5), kBg));
-  EXPECT_TRUE(ColorIs(g->GetPixel(15, 5), COLOR_RED));
-  EXPECT_TRUE(ColorIs(g->GetPixel(29, 5), COLOR_RED));
+  EXPECT_TRUE(ColorIs(g->GetPixel(0.5f, 5), COLOR_RED));
+  EXPECT_TRUE(ColorIs(g->GetPixel(19.5f, 5), COLOR_RED));
+  EXPECT_TRUE(ColorIs(g->GetPixel(20.5f, 5), kBg));
   EXPECT_TRUE(ColorIs(g->GetPixel(35, 5), kBg));
-  EXPECT_TRUE(ColorIs(g->GetPixel(55, 5), kBg));
-  EXPECT_TRUE(ColorIs(g->GetPixel(55, 20), COLOR_BLUE));
-  EXPECT_TRUE(ColorIs(g->GetPixel(65, 20), COLOR_GREEN));
+  EXPECT_TRUE(ColorIs(g->GetPixel(50.5f, 0.5f), COLOR_BLUE));
+  EXPECT_TRUE(ColorIs(g->GetPixel(69.5f, 19.5f), COLOR_GREEN));
+  EXPECT_TRUE(ColorIs(g->GetPixel(55, 20.5f), kBg));
+  EXPECT_TRUE(ColorIs(g->GetPixel(65, 35), kBg));
   EXPECT_EQ(CountDiffering(*g, IRECT(80, 0, 120, 40), kBg), 0);
   EXPECT_TRUE(ColorIs(g->GetPixel(10, 45), IColor(255, 101, 37, 37), 3)); // a quarter of red over the background
 }
@@ -409,8 +410,8 @@ TEST_P(RenderFixture, APanelOfStockControls)
   // Drawing follows the value: the switch shows its second picture after a click.
   g->Click(140, 80);
   EXPECT_TRUE(g->DrawDirty());
-  EXPECT_TRUE(ColorIs(g->GetPixel(135, 80), COLOR_BLUE));
-  EXPECT_TRUE(ColorIs(g->GetPixel(145, 80), COLOR_GREEN));
+  EXPECT_TRUE(ColorIs(g->GetPixel(125, 80), COLOR_BLUE)); // 20 x 20 at the switch's left end
+  EXPECT_TRUE(ColorIs(g->GetPixel(135, 80), COLOR_GREEN));
   (void)sw;
   g->WritePNG(Name("gfx_panel_after_click").c_str());
 }
