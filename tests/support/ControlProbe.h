@@ -99,4 +99,15 @@ inline ::testing::AssertionResult PixelIs(const IGraphicsHeadless& g, float x, f
                                        << ", " << expected.G << ", " << expected.B << ")";
 }
 
+/** Device pixels inside r (logical) that differ from c by more than tol in a channel. */
+inline int CountDiffering(const IGraphicsHeadless& g, const IRECT& r, const IColor& c, int tol = 8)
+{
+  const float s = g.GetTotalScale();
+  int n = 0;
+  for (int y = static_cast<int>(r.T * s); y < static_cast<int>(r.B * s); y++)
+    for (int x = static_cast<int>(r.L * s); x < static_cast<int>(r.R * s); x++)
+      if (!Near(g.GetDevicePixel(x, y), c, tol)) n++;
+  return n;
+}
+
 } // namespace controlprobe
