@@ -251,8 +251,11 @@ TEST_F(KnobFixture, TheModulationRingShowsTheSummedRangesAroundTheValue)
   SetNormalized(knob, 0.9);
   EXPECT_FALSE(RingAt(Angle(0.95))) << "no ring before SetDrawMod";
 
-  knob->SetDrawMod(8);
-  knob->SetModRange(2, -0.3f, 0.3f);
+  // The plug-in reaches the ring through the interface of a control it found by tag.
+  IModControl* mod = dynamic_cast<IModControl*>(static_cast<IControl*>(knob));
+  ASSERT_NE(mod, nullptr);
+  mod->SetDrawMod(8);
+  mod->SetModRange(2, -0.3f, 0.3f);
   g.DrawAll();
   EXPECT_FALSE(RingAt(Angle(0.55)));
   EXPECT_TRUE(RingAt(Angle(0.65)));
