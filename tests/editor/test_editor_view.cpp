@@ -530,6 +530,17 @@ TEST_F(EditorView, ADragEndsWhenAnotherGrabTakesThePointer)
   MoveTo(kx, ky - 60); // the button is still down, but the drag is over
   Click(false);
   EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), during);
+
+  // An unmapped window loses the pointer too (pressed apart from the last press: no double click).
+  MoveTo(kx + 20, ky);
+  Click(true);
+  MoveTo(kx + 20, ky - 20);
+  ASSERT_NE(Graphics()->GetCapturedControl(), nullptr);
+  XUnmapWindow(mDisplay, Graphics()->GetWindow());
+  XSync(mDisplay, False);
+  mFrame.mLoop.RunFor(60);
+  EXPECT_EQ(Graphics()->GetCapturedControl(), nullptr);
+  Click(false);
 }
 
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
