@@ -501,6 +501,18 @@ void IGraphics::ReleaseFonts()
   mFonts.clear();
 }
 
+namespace {
+/** A text size names the height from the font's ascender to its descender, not its em square, so
+    that every font of one size takes the same line height: the em size is size x this ratio. */
+double EmPerLineHeight(cairo_font_face_t* pFace)
+{
+  const auto face = static_cast<FT_Face>(cairo_font_face_get_user_data(pFace, &kFTFaceKey));
+  if (!face || face->units_per_EM == 0) return 1.0;
+  const double lineHeight = static_cast<double>(face->ascender) - static_cast<double>(face->descender);
+  return lineHeight > 0.0 ? face->units_per_EM / lineHeight : 1.0;
+}
+} // namespace
+
 bool IGraphics::SelectFont(cairo_t* cr, const IText& text) const
 {
   // An unknown id falls back to a bundled font, never to the system's fonts, which differ between machines.
@@ -510,7 +522,7 @@ bool IGraphics::SelectFont(cairo_t* cr, const IText& text) const
   if (!pFace) return false;
   cairo_set_font_face(cr, pFace);
   const double size = std::isfinite(text.mSize) && text.mSize > 0.f ? text.mSize : DEFAULT_TEXT_SIZE;
-  cairo_set_font_size(cr, size);
+  cairo_set_font_size(cr, size * EmPerLineHeight(pFace));
   // Unhinted metrics keep measured widths the same at every scale.
   cairo_font_options_t* pOptions = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(pOptions, CAIRO_HINT_METRICS_OFF);

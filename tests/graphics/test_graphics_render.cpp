@@ -227,10 +227,14 @@ TEST_P(RenderFixture, TextInEveryFontMeasuresAndDrawsInsideItsAlignment)
   const float w = g->MeasureText(roboto, "Norvo", r);
   EXPECT_FLOAT_EQ(r.W(), w);
   EXPECT_FLOAT_EQ(r.L, 0.f);
-  EXPECT_GT(r.H(), 20.f); // ascent + descent
-  EXPECT_LT(r.H(), 30.f);
+  // The size is the line height, ascent + descent, in every font.
+  EXPECT_NEAR(r.H(), 20.f, 0.01f);
+  IRECT cell;
+  // So a size-17 mono digit fits a 9-pixel cell, as the drag-value fields lay them out.
+  EXPECT_NEAR(g->MeasureText(IText(17, COLOR_WHITE, "Roboto Mono"), "0", cell), 7.7f, 0.2f);
+  EXPECT_NEAR(cell.H(), 17.f, 0.01f);
   // Widths are the same at any scale (unhinted metrics), so layouts do not shift when the editor is scaled.
-  EXPECT_NEAR(w, 52.3f, 3.f);
+  EXPECT_NEAR(w, 45.7f, 1.f);
 
   Attach(*g, new ITextControl(IRECT(10, 10, 390, 40), "Roboto Regular Hg", roboto));
   Attach(*g, new ITextControl(IRECT(10, 50, 390, 80), "0123.4500 Mono", mono));
