@@ -7,10 +7,10 @@
 
 #include "AlgorithmLayout.h"
 #include "GlobalParams.h"
-#include "PerlinOsc.h"
-#include "SimpleOsc.h"
+#include "dsp/PerlinOsc.h"
+#include "dsp/SimpleOsc.h"
 #include "WaveShapes.h"
-#include "WaveTableOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 using namespace norvo::svggen;
 
