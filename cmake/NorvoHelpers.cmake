@@ -10,15 +10,35 @@ function(norvo_add_subdirectories)
 endfunction()
 
 # norvo_test(NAME name SOURCES a.cpp ... LIBS lib ... [LABELS l ...])
-# One executable per test file group, run by CTest with gtest_main.
+# One executable per test file group, run by CTest with gtest_main; the helpers of tests/support are on its path.
 function(norvo_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 900)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# norvo_bench(NAME name SOURCES a.cpp ... LIBS lib ... [DEFINITIONS d ...] [DEPENDS target ...])
+# A Google Benchmark program (not run by CTest). Nothing is made when the benchmarks are switched off
+# (NORVO_BUILD_BENCH) or the library is missing (tests/CMakeLists.txt looks for it once).
+function(norvo_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;DEFINITIONS;DEPENDS" ${ARGN})
+  if(NOT NORVO_BUILD_BENCH OR NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  if(B_DEFINITIONS)
+    target_compile_definitions(${B_NAME} PRIVATE ${B_DEFINITIONS})
+  endif()
+  if(B_DEPENDS)
+    add_dependencies(${B_NAME} ${B_DEPENDS})
   endif()
 endfunction()
 
