@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fetches the resources that Debian does not package into build/resources-cache/ (kept out of git):
 # RobotoMono-Regular.ttf and its licence, from the npm package @expo-google-fonts/roboto-mono.
-# Does nothing when they are already there.
+# Does nothing when they are already there. Configuring only reads them; it never fetches them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cache="$top/build/resources-cache"

@@ -118,7 +118,6 @@ public:
   static MidiRouting RouteMidiMsg(const iplug::IMidiMsg& msg, bool mpeOn);
 
   // Presets and sysex import
-  // (declarations of the preset, envelope-preset, Init/random and sysex members go here)
 
   /** Loads preset item `index` of the tree and makes it the current sound. A
    *  file that cannot be read, is another product's or lacks envelopes

@@ -8,7 +8,7 @@
 #include "DiskPresetManager.h"
 #include "IGraphicsHeadless.h"
 #include "controls/IVTWDiskPresetManagerControl.h"
-#include "presets/TempDir.h"
+#include "TempDir.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

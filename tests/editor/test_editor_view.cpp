@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EditorHost.h"
-#include "EditorTestPlug.h"
+#include "ProbePlug.h"
 #include "IGraphicsLinux.h"
 #include "VST3PlugView.h"
 #include "XvfbDisplay.h"
@@ -77,7 +77,7 @@ protected:
     XMapWindow(mDisplay, mParent);
     XMapWindow(mDisplay, mTop);
     XSync(mDisplay, False);
-    mPlug = new EditorTestPlug(InstanceInfo{});
+    mPlug = new ProbePlug(InstanceInfo{});
     // Not inside a bundle here: the fonts come from the build's resource folder.
     auto make = mPlug->mMakeGraphicsFunc;
     mPlug->mMakeGraphicsFunc = [make]() {
@@ -145,7 +145,7 @@ protected:
 
   Display* mDisplay = nullptr;
   Window mTop = 0, mParent = 0;
-  EditorTestPlug* mPlug = nullptr;
+  ProbePlug* mPlug = nullptr;
   IPlugView* mView = nullptr;
   TestFrame mFrame;
 };
@@ -312,10 +312,10 @@ TEST_F(EditorView, WithoutARunLoopTheEditorStillOpensAndCloses)
 TEST_F(EditorView, HoverFollowsThePointerAndDoubleClicksNeedTheServersTiming)
 {
   Attach();
-  IControl* knob = Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag);
+  IControl* knob = Graphics()->GetControlWithTag(ProbePlug::kKnobTag);
   ASSERT_NE(knob, nullptr);
-  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
-  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+  const int kx = int((ProbePlug::kKnob[0] + ProbePlug::kKnob[2]) / 2);
+  const int ky = int((ProbePlug::kKnob[1] + ProbePlug::kKnob[3]) / 2);
 
   MoveTo(kx, ky);
   EXPECT_TRUE(knob->GetMouseIsOver());
@@ -331,7 +331,7 @@ TEST_F(EditorView, HoverFollowsThePointerAndDoubleClicksNeedTheServersTiming)
   for (int i = 1; i <= 5; ++i)
     MoveTo(kx, ky - 8 * i);
   Click(false);
-  const double moved = mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized();
+  const double moved = mPlug->GetParam(ProbePlug::kLevel)->GetNormalized();
   ASSERT_GT(moved, 0.55);
   MoveTo(kx, ky);
   Click(true);
@@ -339,11 +339,11 @@ TEST_F(EditorView, HoverFollowsThePointerAndDoubleClicksNeedTheServersTiming)
   mFrame.mLoop.RunFor(int(IGraphicsLinux::kDoubleClickMs) + 150);
   Click(true);
   Click(false);
-  EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), moved);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(ProbePlug::kLevel)->GetNormalized(), moved);
   // Close together they are one: the knob's default comes back.
   Click(true);
   Click(false);
-  EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), 0.5);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(ProbePlug::kLevel)->GetNormalized(), 0.5);
 }
 
 TEST_F(EditorView, FramesRedrawOnlyWhatIsDirtyAndExposuresAreRepaired)
@@ -360,8 +360,8 @@ TEST_F(EditorView, FramesRedrawOnlyWhatIsDirtyAndExposuresAreRepaired)
   };
   auto knobPixels = [&] {
     std::vector<unsigned long> px;
-    for (int y = int(EditorTestPlug::kKnob[1]); y < int(EditorTestPlug::kKnob[3]); y += 3)
-      for (int x = int(EditorTestPlug::kKnob[0]); x < int(EditorTestPlug::kKnob[2]); x += 3)
+    for (int y = int(ProbePlug::kKnob[1]); y < int(ProbePlug::kKnob[3]); y += 3)
+      for (int x = int(ProbePlug::kKnob[0]); x < int(ProbePlug::kKnob[2]); x += 3)
         px.push_back(pixel(x, y));
     return px;
   };
@@ -375,7 +375,7 @@ TEST_F(EditorView, FramesRedrawOnlyWhatIsDirtyAndExposuresAreRepaired)
   ASSERT_EQ(pixel(355, 255), 0xFF00FFul);
 
   const auto before = knobPixels();
-  Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag)->SetValueFromDelegate(0.95);
+  Graphics()->GetControlWithTag(ProbePlug::kKnobTag)->SetValueFromDelegate(0.95);
   mFrame.mLoop.RunFor(100);
   EXPECT_NE(knobPixels(), before) << "the knob was redrawn";
   EXPECT_EQ(pixel(355, 255), 0xFF00FFul) << "nothing else was";
@@ -397,7 +397,7 @@ TEST_F(EditorView, ALongMenuFitsOnTheScreenInColumnsAndTheLastItemCanBeChosen)
   int chosen = -1;
   bank.SetFunction([&](IPopupMenu* pMenu) { chosen = pMenu->GetChosenItemIdx(); });
   Graphics()->Resize(400, 300, 1.5f); // 20 rows of 33 pixels fit the 700-pixel screen
-  IControl* knob = Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag);
+  IControl* knob = Graphics()->GetControlWithTag(ProbePlug::kKnobTag);
   Graphics()->CreatePopupMenu(*knob, bank, IRECT(20.f, 200.f, 20.f, 200.f));
   const PopupMenuWindow* menu = Graphics()->GetMenuWindow();
   ASSERT_NE(menu, nullptr);
@@ -423,7 +423,7 @@ TEST_F(EditorView, AHostWindowDestroyedBeforeRemovalEndsNothing)
   XDestroyWindow(mDisplay, mTop);
   mTop = 0;
   XSync(mDisplay, False);
-  Graphics()->GetControlWithTag(EditorTestPlug::kKnobTag)->SetValueFromDelegate(0.9);
+  Graphics()->GetControlWithTag(ProbePlug::kKnobTag)->SetValueFromDelegate(0.9);
   mFrame.mLoop.RunFor(100);
   Graphics()->Resize(400, 300, 1.5f);
   mFrame.mLoop.RunFor(50);
@@ -463,8 +463,8 @@ TEST_F(EditorView, KeysOverTheEditorStillReachTheHostsWindow)
 TEST_F(EditorView, TheWheelTurnsAKnobAndTheRightButtonOpensAValueMenu)
 {
   Attach();
-  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
-  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+  const int kx = int((ProbePlug::kKnob[0] + ProbePlug::kKnob[2]) / 2);
+  const int ky = int((ProbePlug::kKnob[1] + ProbePlug::kKnob[3]) / 2);
   MoveTo(kx, ky);
   auto wheel = [&](unsigned button, int times) {
     for (int i = 0; i < times; ++i)
@@ -475,27 +475,27 @@ TEST_F(EditorView, TheWheelTurnsAKnobAndTheRightButtonOpensAValueMenu)
     XSync(mDisplay, False);
     mFrame.mLoop.RunFor(60);
   };
-  const IParam& level = *mPlug->GetParam(EditorTestPlug::kLevel);
+  const IParam& level = *mPlug->GetParam(ProbePlug::kLevel);
   wheel(4, 3); // up
   EXPECT_NEAR(level.GetNormalized(), 0.53, 1e-9);
   wheel(5, 1); // down
   EXPECT_NEAR(level.GetNormalized(), 0.52, 1e-9);
   EXPECT_EQ(Graphics()->GetCapturedControl(), nullptr) << "a wheel is not a press";
 
-  MoveTo(int(EditorTestPlug::kCaption[0]) + 20, int(EditorTestPlug::kCaption[1]) + 10);
+  MoveTo(int(ProbePlug::kCaption[0]) + 20, int(ProbePlug::kCaption[1]) + 10);
   XTestFakeButtonEvent(mDisplay, 3, True, CurrentTime);
   XTestFakeButtonEvent(mDisplay, 3, False, CurrentTime);
   XSync(mDisplay, False);
   mFrame.mLoop.RunFor(60);
   ASSERT_NE(Graphics()->GetMenuWindow(), nullptr);
-  EXPECT_EQ(Graphics()->GetMenuWindow()->GetLevelRect(0).T, EditorTestPlug::kCaption[3]) << "below the caption";
+  EXPECT_EQ(Graphics()->GetMenuWindow()->GetLevelRect(0).T, ProbePlug::kCaption[3]) << "below the caption";
 }
 
 TEST_F(EditorView, ADragKeepsTheKnobWhenThePointerLeavesTheWindow)
 {
   Attach();
-  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
-  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+  const int kx = int((ProbePlug::kKnob[0] + ProbePlug::kKnob[2]) / 2);
+  const int ky = int((ProbePlug::kKnob[1] + ProbePlug::kKnob[3]) / 2);
   MoveTo(kx, ky);
   Click(true);
   for (int y = ky + 40; y <= 420; y += 40)
@@ -503,19 +503,19 @@ TEST_F(EditorView, ADragKeepsTheKnobWhenThePointerLeavesTheWindow)
   EXPECT_NE(Graphics()->GetCapturedControl(), nullptr);
   Click(false);
   EXPECT_EQ(Graphics()->GetCapturedControl(), nullptr);
-  EXPECT_LT(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), 0.2);
+  EXPECT_LT(mPlug->GetParam(ProbePlug::kLevel)->GetNormalized(), 0.2);
 }
 
 TEST_F(EditorView, ADragEndsWhenAnotherGrabTakesThePointer)
 {
   Attach();
-  const int kx = int((EditorTestPlug::kKnob[0] + EditorTestPlug::kKnob[2]) / 2);
-  const int ky = int((EditorTestPlug::kKnob[1] + EditorTestPlug::kKnob[3]) / 2);
+  const int kx = int((ProbePlug::kKnob[0] + ProbePlug::kKnob[2]) / 2);
+  const int ky = int((ProbePlug::kKnob[1] + ProbePlug::kKnob[3]) / 2);
   MoveTo(kx, ky);
   Click(true);
   MoveTo(kx, ky - 20);
   ASSERT_NE(Graphics()->GetCapturedControl(), nullptr);
-  const double during = mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized();
+  const double during = mPlug->GetParam(ProbePlug::kLevel)->GetNormalized();
 
   // A grab on the editor's own connection replaces the press's implicit grab; the window is told it left.
   Display* editorDisplay = Graphics()->GetDisplay();
@@ -529,7 +529,7 @@ TEST_F(EditorView, ADragEndsWhenAnotherGrabTakesThePointer)
   XSync(editorDisplay, False);
   MoveTo(kx, ky - 60); // the button is still down, but the drag is over
   Click(false);
-  EXPECT_DOUBLE_EQ(mPlug->GetParam(EditorTestPlug::kLevel)->GetNormalized(), during);
+  EXPECT_DOUBLE_EQ(mPlug->GetParam(ProbePlug::kLevel)->GetNormalized(), during);
 
   // An unmapped window loses the pointer too (pressed apart from the last press: no double click).
   MoveTo(kx + 20, ky);
@@ -546,8 +546,8 @@ TEST_F(EditorView, ADragEndsWhenAnotherGrabTakesThePointer)
 TEST_F(EditorView, AMenuOpenAtRemovalIsDismissedWithoutAChoice)
 {
   Attach();
-  const int bx = int((EditorTestPlug::kMenuButton[0] + EditorTestPlug::kMenuButton[2]) / 2);
-  const int by = int((EditorTestPlug::kMenuButton[1] + EditorTestPlug::kMenuButton[3]) / 2);
+  const int bx = int((ProbePlug::kMenuButton[0] + ProbePlug::kMenuButton[2]) / 2);
+  const int by = int((ProbePlug::kMenuButton[1] + ProbePlug::kMenuButton[3]) / 2);
   MoveTo(bx, by);
   Click(true);
   Click(false);

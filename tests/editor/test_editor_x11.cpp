@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "EditorTestPlug.h"
+#include "ProbePlug.h"
 #include "PopupMenuWindow.h"
 #include "XvfbDisplay.h"
 
@@ -85,10 +85,10 @@ std::string MenuItem(int i, int separatorsAbove = 0, float scale = 1.f)
   return At(40.f, y, scale);
 }
 
-const float* kKnob = EditorTestPlug::kKnob;
+const float* kKnob = ProbePlug::kKnob;
 const float kKnobX = (kKnob[0] + kKnob[2]) / 2.f, kKnobY = (kKnob[1] + kKnob[3]) / 2.f;
-const std::string kMenuButton = At((EditorTestPlug::kMenuButton[0] + EditorTestPlug::kMenuButton[2]) / 2.f,
-                                   (EditorTestPlug::kMenuButton[1] + EditorTestPlug::kMenuButton[3]) / 2.f);
+const std::string kMenuButton = At((ProbePlug::kMenuButton[0] + ProbePlug::kMenuButton[2]) / 2.f,
+                                   (ProbePlug::kMenuButton[1] + ProbePlug::kMenuButton[3]) / 2.f);
 
 struct Pixel {
   int r, g, b;
@@ -141,42 +141,42 @@ TEST(EditorInHost, DraggingTheKnobEditsItsParameterInOneGesture)
   ASSERT_EQ(plain.rc, 0) << plain.Text();
   const auto edits = plain.With("edit ");
   ASSERT_GE(edits.size(), 3u) << plain.Text();
-  EXPECT_EQ(edits.front(), "edit begin 0 0.000000");
-  EXPECT_EQ(edits.back(), "edit end 0 0.000000");
+  EXPECT_EQ(edits.front(), "edit begin " + std::to_string(ProbePlug::kLevel) + " 0.000000");
+  EXPECT_EQ(edits.back(), "edit end " + std::to_string(ProbePlug::kLevel) + " 0.000000");
   EXPECT_EQ(plain.With("edit begin").size(), 1u);
-  EXPECT_GT(plain.Param(0), 0.55) << plain.Text();
+  EXPECT_GT(plain.Param(ProbePlug::kLevel), 0.55) << plain.Text();
 
   // Shift is the fine adjustment: the same way moves the knob less.
   const HostRun fine =
     Host({"--hold", "Shift_L", "--drag", At(kKnobX, kKnobY) + "," + At(kKnobX, kKnobY - 50), "--unhold", "Shift_L"});
   ASSERT_EQ(fine.rc, 0) << fine.Text();
-  EXPECT_GT(fine.Param(0), 0.5);
-  EXPECT_LT(fine.Param(0) - 0.5, (plain.Param(0) - 0.5) / 2.0) << fine.Text();
+  EXPECT_GT(fine.Param(ProbePlug::kLevel), 0.5);
+  EXPECT_LT(fine.Param(ProbePlug::kLevel) - 0.5, (plain.Param(ProbePlug::kLevel) - 0.5) / 2.0) << fine.Text();
 
   // A double click (two presses close in the X server's time) sets the default back.
   const HostRun reset =
     Host({"--drag", At(kKnobX, kKnobY) + "," + At(kKnobX, kKnobY - 50), "--dblclick", At(kKnobX, kKnobY)});
   ASSERT_EQ(reset.rc, 0) << reset.Text();
-  EXPECT_NEAR(reset.Param(0), 0.5, 1e-6) << reset.Text();
+  EXPECT_NEAR(reset.Param(ProbePlug::kLevel), 0.5, 1e-6) << reset.Text();
 }
 
 TEST(EditorInHost, TheValueMenuOfACaptionSetsTheParameter)
 {
-  const std::string caption = At((EditorTestPlug::kCaption[0] + EditorTestPlug::kCaption[2]) / 2.f,
-                                 (EditorTestPlug::kCaption[1] + EditorTestPlug::kCaption[3]) / 2.f);
+  const std::string caption = At((ProbePlug::kCaption[0] + ProbePlug::kCaption[2]) / 2.f,
+                                 (ProbePlug::kCaption[1] + ProbePlug::kCaption[3]) / 2.f);
   const HostRun run = Host({"--click", caption, "--popup-click", MenuItem(2), "--popup-click", "1,1"});
   ASSERT_EQ(run.rc, 0) << run.Text();
   ASSERT_EQ(run.With("popup ").size(), 2u) << run.Text();
   EXPECT_NE(run.With("popup ")[0], "popup none");
   EXPECT_EQ(run.With("popup ")[1], "popup none") << "the menu closes after the choice";
-  EXPECT_NEAR(run.Param(1), 2.0 / 3.0, 1e-6) << run.Text(); // "Square"
+  EXPECT_NEAR(run.Param(ProbePlug::kShape), 2.0 / 3.0, 1e-6) << run.Text(); // "Square"
 }
 
 TEST(EditorInHost, MenusFollowTheKeyboardAndEscapeChoosesNothing)
 {
   const HostRun chosen = Host({"--click", kMenuButton, "--key", "Down", "--key", "Return"});
   ASSERT_EQ(chosen.rc, 0) << chosen.Text();
-  EXPECT_NEAR(chosen.Param(0), 1.0, 1e-6) << chosen.Text(); // "Set Level 100%"
+  EXPECT_NEAR(chosen.Param(ProbePlug::kLevel), 1.0, 1e-6) << chosen.Text(); // "Set Level 100%"
 
   // Down, Down reaches "Size" over the separator; Right opens it, Down Down Return picks "150%".
   const HostRun sub = Host({"--click", kMenuButton, "--key", "Down", "--key", "Down", "--key", "Right", "--key",
@@ -214,7 +214,7 @@ TEST(EditorInHost, TheSizeMenuResizesThroughTheHostAndMenusStayOnScreen)
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_EQ(std::sscanf(popups[2].c_str(), "popup %d %d %d %d", &x, &y, &w, &h), 4) << run.Text();
   EXPECT_LE(x + w, kScreenW);
-  EXPECT_LT(x, int(EditorTestPlug::kMenuButton[2] * 2.f)) << "shifted left of its anchor";
+  EXPECT_LT(x, int(ProbePlug::kMenuButton[2] * 2.f)) << "shifted left of its anchor";
   EXPECT_GE(w, int(PopupMenuMetrics::kMinWidth * 2.f)) << "drawn at the editor's scale";
   // "Toggle Height" keeps the scale and changes the height only.
   EXPECT_TRUE(run.Has("resize 800 480")) << run.Text();
@@ -231,8 +231,8 @@ TEST(EditorInHost, TheHostsContentScaleIsAppliedOnce)
   EXPECT_TRUE(run.Has("attached 800 600")) << run.Text();
   // 50 device pixels are 25 editor pixels: the knob moves as far as a 25-pixel drag at scale 1.
   const HostRun half = Host({"--drag", At(kKnobX, kKnobY) + "," + At(kKnobX, kKnobY - 25)});
-  ASSERT_GT(half.Param(0), 0.5);
-  EXPECT_NEAR(run.Param(0), half.Param(0), 0.02) << run.Text() << half.Text();
+  ASSERT_GT(half.Param(ProbePlug::kLevel), 0.5);
+  EXPECT_NEAR(run.Param(ProbePlug::kLevel), half.Param(ProbePlug::kLevel), 0.02) << run.Text() << half.Text();
   EXPECT_TRUE(run.Has("resize 800 480")) << "the user's size stays 100 %: " << run.Text();
 }
 
@@ -244,7 +244,7 @@ TEST(EditorInHost, OpeningAndClosingFiftyTimesWhileAudioRuns)
   ASSERT_EQ(run.rc, 0) << run.Text();
   EXPECT_TRUE(run.Has("cycles 50")) << run.Text();
   EXPECT_EQ(run.With("attached ").size(), 2u);
-  EXPECT_NEAR(run.Param(0), 1.0, 1e-6) << "the reopened editor still edits: " << run.Text();
+  EXPECT_NEAR(run.Param(ProbePlug::kLevel), 1.0, 1e-6) << "the reopened editor still edits: " << run.Text();
 }
 
 int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv); }

@@ -63,7 +63,7 @@ TEST_F(Bundle, LoadsThroughItsEntryPointsAndDescribesItsClass)
   ASSERT_TRUE(plug.Create(module, error)) << error;
   EXPECT_TRUE(plug.SingleComponent());
   EXPECT_NE(plug.MidiMapping(), nullptr);
-  EXPECT_EQ(plug.Params().size(), 7u); // six and the bypass; the MIDI ones are hidden
+  EXPECT_EQ(plug.Params().size(), 9u); // eight and the bypass; the MIDI ones are hidden
 }
 
 TEST(BundleModule, SharesOneFactoryAndBalancesEntryAndExit)
@@ -181,7 +181,7 @@ TEST_F(Bundle, GarbageStateFailsCleanly)
     }
   }
   // Still a working instance with values in range.
-  for (ParamID id = 0; id < 6; ++id)
+  for (ParamID id = 0; id < 8; ++id)
   {
     const double v = plug.Controller()->getParamNormalized(id);
     EXPECT_TRUE(v >= 0.0 && v <= 1.0) << id;
@@ -219,7 +219,7 @@ TEST(HostTool, InfoListsFactoryClassBusesAndParameters)
   for (const char* expected : {"vendor: Tests", "category: Audio Module Class", "name: NorvoProbe",
                                "sub categories: Instrument|Synth", "cid: 11111111222222225465737450726F62",
                                "form: single component", "audio output 0: \"Output\" channels 2",
-                               "event input 0: \"MIDI Input\" channels 16", "Parameters: 7 shown of 2087",
+                               "event input 0: \"MIDI Input\" channels 16", "Parameters: 9 shown of 2089",
                                "| Cutoff ", "| 20.0 ", "| 20000.0 ", "| Band "})
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   EXPECT_NE(RunTool("info /nonexistent.vst3", &out), 0);

@@ -18,9 +18,9 @@
 #include "CallgrindRun.h"
 #include "EnvelopeParameter.h"
 #include "Norvo.h"
-#include "PerlinOsc.h"
-#include "SimpleOsc.h"
-#include "WaveTableOsc.h"
+#include "dsp/PerlinOsc.h"
+#include "dsp/SimpleOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 namespace
 {

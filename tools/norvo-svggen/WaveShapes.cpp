@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/PerlinOsc.h"
+
 namespace norvo::svggen {
 
 namespace {
@@ -94,51 +96,7 @@ std::vector<double> Rectified(std::vector<double> src)
   return src;
 }
 
-// The noise lattice's permutation, as published with the improved noise of 2002.
-constexpr int kPermutation[256] = {
-  151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
-  8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
-  117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136, 171, 168, 68,  175, 74,  165,
-  71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122, 60,  211, 133, 230, 220, 105, 92,  41,
-  55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161, 1,   216, 80,  73,  209, 76,  132, 187, 208, 89,
-  18,  169, 200, 196, 135, 130, 116, 188, 159, 86,  164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250,
-  124, 123, 5,   202, 38,  147, 118, 126, 255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189,
-  28,  42,  223, 183, 170, 213, 119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,
-  129, 22,  39,  253, 19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,
-  242, 193, 238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
-  181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
-  67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
-
-int P(int i) { return kPermutation[i & 255]; }
-double Fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
-double Lerp(double t, double a, double b) { return a + t * (b - a); }
-
-double Grad(int hash, double x, double y, double z)
-{
-  const int h = hash & 15;
-  const double u = h < 8 ? x : y;
-  const double v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-  return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
-}
-
 } // namespace
-
-double ImprovedNoise(double x, double y, double z)
-{
-  const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-  const int X = static_cast<int>(fx) & 255, Y = static_cast<int>(fy) & 255, Z = static_cast<int>(fz) & 255;
-  x -= fx;
-  y -= fy;
-  z -= fz;
-  const double u = Fade(x), v = Fade(y), w = Fade(z);
-  const int A = P(X) + Y, AA = P(A) + Z, AB = P(A + 1) + Z;
-  const int B = P(X + 1) + Y, BA = P(B) + Z, BB = P(B + 1) + Z;
-  return Lerp(w,
-              Lerp(v, Lerp(u, Grad(P(AA), x, y, z), Grad(P(BA), x - 1, y, z)),
-                   Lerp(u, Grad(P(AB), x, y - 1, z), Grad(P(BB), x - 1, y - 1, z))),
-              Lerp(v, Lerp(u, Grad(P(AA + 1), x, y, z - 1), Grad(P(BA + 1), x - 1, y, z - 1)),
-                   Lerp(u, Grad(P(AB + 1), x, y - 1, z - 1), Grad(P(BB + 1), x - 1, y - 1, z - 1))));
-}
 
 std::vector<double> OperatorWave(int family)
 {
@@ -212,9 +170,8 @@ std::vector<double> LfoWave(int shape)
       // Random levels look the same whatever the draw; a fixed run keeps the picture reproducible.
       return {0.45, -0.55, 0.9, 0.15, -0.85, 0.6, -0.2, -0.65};
     case 5:
-      for (int i = 0; i < kNoiseTableSize; ++i)
-        t.push_back(2.0 * ImprovedNoise(10.0 * i / kNoiseTableSize, 0.0, 0.0));
-      return t;
+      PerlinOsc::Init();
+      return {PerlinOsc::mSamples, PerlinOsc::mSamples + PerlinOsc::kTableSize};
     default: return {};
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // One cycle of each waveform the pictures show, computed from the same formulas as the synth's tables: the fifteen
-// operator waveforms as their richest band at 48 kHz, and the six LFO shapes.
+// operator waveforms as their richest band at 48 kHz, and the LFO shapes; the noise is the engine's own table.
 
 #include <vector>
 
@@ -13,17 +13,13 @@ constexpr int kOperatorHarmonics = 800;
 
 constexpr int kNumLfoWaves = 6;
 constexpr int kLfoTableSize = 1024;
-constexpr int kNoiseTableSize = 16384;
 
 /** kOperatorTableSize samples of operator waveform `family` (0 Sine, 1 Saw, 2 Square, 3 Triangle, 4 Tx2 ... 14 Tx12);
  *  empty outside 0..14. */
 std::vector<double> OperatorWave(int family);
 
-/** Improved noise of 2002 at (x, y, z), about -1..1. */
-double ImprovedNoise(double x, double y, double z);
-
 /** The LFO shape `shape` (0 sine, 1 saw, 2 square, 3 triangle: kLfoTableSize samples; 4 sample and hold: a fixed
- *  run of held values; 5 Perlin: the kNoiseTableSize-sample noise table); empty outside 0..5. */
+ *  run of held values; 5 Perlin: the engine's noise table, PerlinOsc::mSamples); empty outside 0..5. */
 std::vector<double> LfoWave(int shape);
 
 } // namespace norvo::svggen

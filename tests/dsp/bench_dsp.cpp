@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "GlobalParams.h"
-#include "Lfo.h"
-#include "ModMatrix.h"
-#include "MultistageEnvelope.h"
-#include "VoiceFilter.h"
-#include "WaveTableOsc.h"
-#include "Waveform.h"
+#include "dsp/Lfo.h"
+#include "dsp/ModMatrix.h"
+#include "dsp/MultistageEnvelope.h"
+#include "dsp/VoiceFilter.h"
+#include "dsp/WaveTableOsc.h"
+#include "dsp/Waveform.h"
 
 namespace
 {

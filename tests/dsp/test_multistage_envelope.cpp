@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "MultistageEnvelope.h"
+#include "dsp/MultistageEnvelope.h"
 
 // Counts heap allocations while armed, to prove that a note start allocates
 // nothing.

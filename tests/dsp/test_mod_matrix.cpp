@@ -4,7 +4,7 @@
 #include <thread>
 #include <atomic>
 
-#include "ModMatrix.h"
+#include "dsp/ModMatrix.h"
 
 namespace
 {

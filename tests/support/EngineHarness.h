@@ -12,11 +12,11 @@
 #include "EnvelopeParameter.h"
 #include "GlobalParams.h"
 #include "IMidiMsg.h"
-#include "NorvoDSP.h"
+#include "dsp/NorvoDSP.h"
 #include "Params.h"
-#include "PerlinOsc.h"
-#include "SimpleOsc.h"
-#include "WaveTableOsc.h"
+#include "dsp/PerlinOsc.h"
+#include "dsp/SimpleOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 struct ParamRange
 {

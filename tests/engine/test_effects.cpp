@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
-#include "Chorus.h"
-#include "Delay.h"
-#include "DelayPingPong.h"
-#include "Distortion.h"
-#include "VintageConverter.h"
+#include "dsp/Chorus.h"
+#include "dsp/Delay.h"
+#include "dsp/DelayPingPong.h"
+#include "dsp/Distortion.h"
+#include "dsp/VintageConverter.h"
 
 namespace
 {

@@ -14,7 +14,8 @@ class TempDir
 public:
   TempDir()
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "norvo-presets-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "norvo-test-XXXXXX").string();
+    // Without a folder a test would write next to whatever path it was given; stop instead.
     if (!::mkdtemp(pattern.data()))
       std::abort();
     mPath = pattern;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Reverb.h"
+#include "dsp/Reverb.h"
 
 namespace
 {

@@ -24,9 +24,9 @@ std::string Read(const char* section, const char* key, const char* def, const st
 TEST(Profile, MissingFileSectionOrKeyGivesTheDefault)
 {
   TempDir dir;
-  const std::string file = dir.File("settings.ini");
+  const std::string file = dir / "settings.ini";
   EXPECT_EQ(Read("settings", "scale", "1.0", file), "1.0");
-  TempDir::Write(file, "[other]\nscale=2\n[settings]\nshowkeyboard=0\n");
+  dir.Write("settings.ini", "[other]\nscale=2\n[settings]\nshowkeyboard=0\n");
   EXPECT_EQ(Read("settings", "scale", "1.0", file), "1.0");
   EXPECT_EQ(Read("missing", "showkeyboard", "1", file), "1");
   EXPECT_EQ(Read("settings", "showkeyboard", "1", file), "0");
@@ -36,8 +36,8 @@ TEST(Profile, MissingFileSectionOrKeyGivesTheDefault)
 TEST(Profile, ReadIsCutToTheBufferAndAlwaysTerminated)
 {
   TempDir dir;
-  const std::string file = dir.File("s.ini");
-  TempDir::Write(file, "[s]\nk=abcdef\n");
+  const std::string file = dir / "s.ini";
+  dir.Write("s.ini", "[s]\nk=abcdef\n");
   char buf[8];
   std::memset(buf, 'x', sizeof(buf));
   EXPECT_EQ(GetPrivateProfileString("s", "k", "", buf, 4, file.c_str()), 3);
@@ -57,8 +57,8 @@ TEST(Profile, ReadIsCutToTheBufferAndAlwaysTerminated)
 TEST(Profile, ParsingIsLenientAboutCaseBlanksQuotesAndLineEnds)
 {
   TempDir dir;
-  const std::string file = dir.File("s.ini");
-  TempDir::Write(file, "; comment\r\n [Settings] \r\n  Scale  =  1.5  \r\nname=\"a b\"\r\n");
+  const std::string file = dir / "s.ini";
+  dir.Write("s.ini", "; comment\r\n [Settings] \r\n  Scale  =  1.5  \r\nname=\"a b\"\r\n");
   EXPECT_EQ(Read("settings", "scale", "", file), "1.5");
   EXPECT_EQ(Read("SETTINGS", "NAME", "", file), "a b");
 }
@@ -66,12 +66,12 @@ TEST(Profile, ParsingIsLenientAboutCaseBlanksQuotesAndLineEnds)
 TEST(Profile, WriteRoundTripsAndKeepsEveryOtherLine)
 {
   TempDir dir;
-  const std::string file = dir.File("settings.ini");
+  const std::string file = dir / "settings.ini";
   ASSERT_TRUE(WritePrivateProfileString("settings", "scale", "1.000000", file.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("settings", "showkeyboard", "1", file.c_str()));
   EXPECT_EQ(TempDir::Read(file), "[settings]\nscale=1.000000\nshowkeyboard=1\n");
 
-  TempDir::Write(file, "; kept\n[a]\nx=1\n\n[settings]\nscale=2\nother=keep\n\n[b]\ny=2\n");
+  dir.Write("settings.ini", "; kept\n[a]\nx=1\n\n[settings]\nscale=2\nother=keep\n\n[b]\ny=2\n");
   ASSERT_TRUE(WritePrivateProfileString("Settings", "SCALE", "1.5", file.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("settings", "showkeyboard", "0", file.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("c", "z", "3", file.c_str()));
@@ -84,8 +84,8 @@ TEST(Profile, WriteRoundTripsAndKeepsEveryOtherLine)
 TEST(Profile, NullValueRemovesAKeyAndNullKeyASection)
 {
   TempDir dir;
-  const std::string file = dir.File("s.ini");
-  TempDir::Write(file, "[a]\nx=1\ny=2\n[b]\nz=3\n");
+  const std::string file = dir / "s.ini";
+  dir.Write("s.ini", "[a]\nx=1\ny=2\n[b]\nz=3\n");
   ASSERT_TRUE(WritePrivateProfileString("a", "x", nullptr, file.c_str()));
   EXPECT_EQ(TempDir::Read(file), "[a]\ny=2\n[b]\nz=3\n");
   ASSERT_TRUE(WritePrivateProfileString("a", nullptr, nullptr, file.c_str()));
@@ -95,16 +95,16 @@ TEST(Profile, NullValueRemovesAKeyAndNullKeyASection)
 TEST(Profile, RefusedWritesLeaveTheFileUntouched)
 {
   TempDir dir;
-  const std::string file = dir.File("s.ini");
+  const std::string file = dir / "s.ini";
   const std::string before = "[s]\nk=v\n";
-  TempDir::Write(file, before);
+  dir.Write("s.ini", before);
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "two\nlines", file.c_str()));
   EXPECT_FALSE(WritePrivateProfileString("s", "k=", "v", file.c_str()));
   EXPECT_FALSE(WritePrivateProfileString("s", "[x]", "v", file.c_str()));
   EXPECT_FALSE(WritePrivateProfileString("s\n[t", "k", "v", file.c_str()));
   EXPECT_FALSE(WritePrivateProfileString(nullptr, "k", "v", file.c_str()));
   EXPECT_EQ(TempDir::Read(file), before);
-  const std::string missing = dir.File("no/such/folder/s.ini");
+  const std::string missing = dir / "no/such/folder/s.ini";
   EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", missing.c_str()));
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -113,10 +113,10 @@ TEST(Profile, FilesThatCannotBeReadOrWrittenAreNotReplaced)
 {
   namespace fs = std::filesystem;
   TempDir dir;
-  const std::string unreadable = dir.File("unreadable.ini");
-  const std::string readOnly = dir.File("readonly.ini");
-  TempDir::Write(unreadable, "[other]\nkeep=me\n");
-  TempDir::Write(readOnly, "[s]\nk=old\n");
+  const std::string unreadable = dir / "unreadable.ini";
+  const std::string readOnly = dir / "readonly.ini";
+  dir.Write("unreadable.ini", "[other]\nkeep=me\n");
+  dir.Write("readonly.ini", "[s]\nk=old\n");
   fs::permissions(unreadable, fs::perms::owner_write);
   fs::permissions(readOnly, fs::perms::owner_read);
   test_support::GiveToCheckUser(dir.Path());
@@ -134,7 +134,7 @@ TEST(Profile, AnUnchangedValueLeavesTheFileAlone)
 {
   namespace fs = std::filesystem;
   TempDir dir;
-  const std::string file = dir.File("settings.ini");
+  const std::string file = dir / "settings.ini";
   ASSERT_TRUE(WritePrivateProfileString("settings", "scale", "1.000000", file.c_str()));
   struct stat before {};
   ASSERT_EQ(stat(file.c_str(), &before), 0);
@@ -151,9 +151,9 @@ TEST(Profile, ALinkToTheFileStaysALink)
 {
   namespace fs = std::filesystem;
   TempDir dir;
-  const std::string real = dir.File("real.ini");
-  const std::string link = dir.File("settings.ini");
-  TempDir::Write(real, "[s]\nk=1\n");
+  const std::string real = dir / "real.ini";
+  const std::string link = dir / "settings.ini";
+  dir.Write("real.ini", "[s]\nk=1\n");
   fs::create_symlink(real, link);
   ASSERT_TRUE(WritePrivateProfileString("s", "k", "2", link.c_str()));
   EXPECT_TRUE(fs::is_symlink(link));
@@ -163,7 +163,7 @@ TEST(Profile, ALinkToTheFileStaysALink)
 TEST(Profile, WriteLeavesNoTemporaryFileBehind)
 {
   TempDir dir;
-  const std::string file = dir.File("settings.ini");
+  const std::string file = dir / "settings.ini";
   for (int i = 0; i < 5; ++i)
     ASSERT_TRUE(WritePrivateProfileString("settings", "scale", std::to_string(i).c_str(), file.c_str()));
   int entries = 0;

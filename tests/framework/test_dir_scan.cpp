@@ -28,11 +28,11 @@ std::map<std::string, bool> Scan(const std::string& path)
 TEST(DirScan, ListsFilesAndFoldersAndNeverFollowsLinks)
 {
   TempDir dir;
-  std::filesystem::create_directory(dir.File("Bank A"));
-  TempDir::Write(dir.File("one.preset"), "{}");
-  TempDir::Write(dir.File("Bank A/two.preset"), "{}");
-  ASSERT_EQ(symlink(dir.File("Bank A").c_str(), dir.File("loop").c_str()), 0);
-  ASSERT_EQ(symlink(dir.File("one.preset").c_str(), dir.File("alias.preset").c_str()), 0);
+  dir.MakeDir("Bank A");
+  dir.Write("one.preset", "{}");
+  dir.Write("Bank A/two.preset", "{}");
+  ASSERT_EQ(symlink((dir / "Bank A").c_str(), (dir / "loop").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "one.preset").c_str(), (dir / "alias.preset").c_str()), 0);
 
   const std::map<std::string, bool> expected = {
     {"Bank A", true}, {"one.preset", false}, {"loop", false}, {"alias.preset", false}};
@@ -44,7 +44,7 @@ TEST(DirScan, MissingOrEmptyFolderFailsFirst)
 {
   TempDir dir;
   WDL_DirScan scan;
-  EXPECT_NE(scan.First(dir.File("missing").c_str()), 0);
+  EXPECT_NE(scan.First((dir / "missing").c_str()), 0);
   EXPECT_NE(scan.First(dir.Path().c_str()), 0); // empty: no "." or ".."
   EXPECT_NE(scan.First(nullptr), 0);
   EXPECT_NE(scan.Next(), 0);
@@ -54,12 +54,12 @@ TEST(DirScan, MissingOrEmptyFolderFailsFirst)
 TEST(DirScan, FullNameJoinsFolderAndEntry)
 {
   TempDir dir;
-  TempDir::Write(dir.File("x.preset"), "");
+  dir.Write("x.preset", "");
   WDL_DirScan scan;
   ASSERT_EQ(scan.First((dir.Path() + "/").c_str()), 0);
   WDL_String full;
   scan.GetCurrentFullFN(&full);
-  EXPECT_EQ(std::string(full.Get()), dir.File("x.preset"));
+  EXPECT_EQ(std::string(full.Get()), dir / "x.preset");
   EXPECT_NE(scan.Next(), 0);
   // The scan object can be reused.
   ASSERT_EQ(scan.First(dir.Path().c_str()), 0);

@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "GlobalParams.h"
-#include "WaveTableOsc.h"
-#include "Waveform.h"
+#include "dsp/WaveTableOsc.h"
+#include "dsp/Waveform.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "FormantFilter.h"
-#include "SVFilter.h"
-#include "VoiceFilter.h"
+#include "dsp/FormantFilter.h"
+#include "dsp/SVFilter.h"
+#include "dsp/VoiceFilter.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "OperatorLanes.h"
-#include "WaveTableOsc.h"
+#include "dsp/OperatorLanes.h"
+#include "dsp/WaveTableOsc.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Params.h"
-#include "RealFft.h"
-#include "WaveTableOsc.h"
+#include "dsp/RealFft.h"
+#include "dsp/WaveTableOsc.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GlobalParams.h"
-#include "Lfo.h"
+#include "dsp/Lfo.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 
 #include "AlgorithmLayout.h"
 #include "GlobalParams.h"
-#include "PerlinOsc.h"
-#include "SimpleOsc.h"
+#include "dsp/PerlinOsc.h"
+#include "dsp/SimpleOsc.h"
 #include "WaveShapes.h"
-#include "WaveTableOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 using namespace norvo::svggen;
 
@@ -43,10 +43,9 @@ TEST(PictureShapes, LfoShapesAreTheSynthsTables)
     for (int j = 0; j < SimpleOsc::kTableSize; ++j)
       ASSERT_NEAR(drawn[j], SimpleOsc::mWaveTables[shape][j], 1e-6) << shape << " " << j;
   }
-  PerlinOsc::Init();
+  // The noise is drawn from the engine's table itself, so it cannot drift from what the LFO plays.
   const std::vector<double> noise = LfoWave(5);
-  ASSERT_EQ(noise.size(), static_cast<size_t>(PerlinOsc::kTableSize));
-  for (int i = 0; i < PerlinOsc::kTableSize; ++i) ASSERT_NEAR(noise[i], PerlinOsc::mSamples[i], 1e-4) << i;
+  EXPECT_EQ(noise, std::vector<double>(PerlinOsc::mSamples, PerlinOsc::mSamples + PerlinOsc::kTableSize));
   for (double v : LfoWave(4)) EXPECT_TRUE(v >= -1.0 && v < 1.0);
   EXPECT_TRUE(LfoWave(6).empty());
 }
