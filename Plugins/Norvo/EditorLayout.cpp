@@ -257,7 +257,11 @@ void LayoutEditor(Norvo& plug, IGraphics& g, const EditorPlatform& platform)
 {
   plug.ReleaseEditorMenus(); // of an earlier opening that was never closed
   LayoutTopSection(plug, g, platform);
-  // The sound sections follow here, each attaching after the one before.
+  LayoutOperatorSection(plug, g);
+  LayoutAlgorithmSection(plug, g);
+  LayoutModulationSection(plug, g);
+  LayoutEffectsSection(plug, g);
+  LayoutKeyboardStrip(plug, g);
 
   // Always last, so that it lies over every control of every section.
   AttachMessageBox(plug, g);

@@ -42,6 +42,26 @@ void LayoutEditor(Norvo& plug, iplug::igraphics::IGraphics& g, const EditorPlatf
  *  mFirstPatchControlIdx. */
 void LayoutTopSection(Norvo& plug, iplug::igraphics::IGraphics& g, const EditorPlatform& platform);
 
+/** The sound sections, in the order the layout runs them; each attaches after the one before. */
+/** The operator tab strip with the four operator pages and the operator-link switch. */
+void LayoutOperatorSection(Norvo& plug, iplug::igraphics::IGraphics& g);
+/** The algorithm selector, feedback and FM amount, the filter, and the two modulation-envelope pages. */
+void LayoutAlgorithmSection(Norvo& plug, iplug::igraphics::IGraphics& g);
+/** The two LFO pages and the modulation matrix's two pages of four slots. */
+void LayoutModulationSection(Norvo& plug, iplug::igraphics::IGraphics& g);
+/** The waveform panel, chorus, distortion, delay and reverb. */
+void LayoutEffectsSection(Norvo& plug, iplug::igraphics::IGraphics& g);
+/** The keyboard strip, and what the layout does once every control is attached. */
+void LayoutKeyboardStrip(Norvo& plug, iplug::igraphics::IGraphics& g);
+
+/** The six envelope menus (EditorEnvelopeMenus.cpp): makes the twelve menus of this opening with
+ *  their handler and fills the four operator menus. */
+void MakeEnvelopeMenus(Norvo& plug, iplug::igraphics::IGraphics& g);
+/** Fills the menus of the two modulation envelopes (at the end of their section). */
+void FillModEnvelopeMenus(Norvo& plug);
+/** A new, unattached cog that opens envelope e's menu; the section adds it to its page. */
+iplug::igraphics::IControl* MakeEnvelopeCog(Norvo& plug, iplug::igraphics::IGraphics& g, int envelope);
+
 /** The hidden message box, on top of everything attached before it. */
 void AttachMessageBox(Norvo& plug, iplug::igraphics::IGraphics& g);
 
