@@ -44,8 +44,10 @@ struct LfoParams
 /** One operator's output into the voice sum; written under the model lock. */
 struct OpOutput
 {
+  static constexpr float kCarrierScale = 0.125f;
+
   float mGain = 0.f;      // mScale * mPolarity for a carrier of the algorithm, else 0
-  float mScale = 0.125f;
+  float mScale = kCarrierScale;
   float mPolarity = 1.f;  // -1 while the operator's inverse waveform is on
 };
 

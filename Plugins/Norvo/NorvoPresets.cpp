@@ -14,6 +14,7 @@
 #include "Norvo.h"
 #include "PatchRandom.h"
 #include "PresetJson.h"
+#include "dsp/NorvoDSP.h"
 
 using iplug::igraphics::DiskPresetItem;
 using iplug::igraphics::DiskPresetManager;

@@ -45,10 +45,10 @@ void Run(benchmark::State& state, bool effects)
     SetUpEffects(h);
   std::vector<double> l(512), r(512);
   double* out[2] = {l.data(), r.data()};
-  h.mDSP->ProcessBlock(nullptr, out, 2, 512);
+  h.ProcessBlock(out, 512);
   for (auto _ : state)
   {
-    h.mDSP->ProcessBlock(nullptr, out, 2, 512);
+    h.ProcessBlock(out, 512);
     benchmark::DoNotOptimize(l.data());
   }
   // Seconds of CPU per second of audio is the inverse of this rate / 48000.

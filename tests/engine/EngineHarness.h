@@ -12,11 +12,12 @@
 #include "EnvelopeParameter.h"
 #include "GlobalParams.h"
 #include "IMidiMsg.h"
-#include "NorvoDSP.h"
+#include "ScopedFlushDenormals.h"
 #include "Params.h"
 #include "PerlinOsc.h"
 #include "SimpleOsc.h"
 #include "WaveTableOsc.h"
+#include "dsp/NorvoVoice.h"
 
 struct ParamRange
 {
@@ -151,6 +152,16 @@ public:
   void Bend(int value14, int channel = 0) { Midi(0xE0 | channel, value14 & 0x7F, (value14 >> 7) & 0x7F); }
   void CC(int cc, int value, int channel = 0) { Midi(0xB0 | channel, cc, value); }
 
+  // One engine block as the framework hands it over: outputs zeroed,
+  // denormals flushed to zero.
+  void ProcessBlock(double** out, int nFrames)
+  {
+    iplug::ScopedFlushDenormals flush;
+    for (int c = 0; c < 2; ++c)
+      std::fill(out[c], out[c] + std::max(nFrames, 0), 0.);
+    mDSP->ProcessBlock(nullptr, out, 2, nFrames);
+  }
+
   // Renders n frames in blocks of the reset's block size, appended to L and R.
   void Render(int n) { RenderBlocks(n, mBlockSize); }
   void RenderBlocks(int n, int block)
@@ -160,7 +171,7 @@ public:
     {
       const int len = std::min(n, block);
       double* out[2] = {l.data(), r.data()};
-      mDSP->ProcessBlock(nullptr, out, 2, len);
+      ProcessBlock(out, len);
       L.insert(L.end(), l.begin(), l.begin() + len);
       R.insert(R.end(), r.begin(), r.begin() + len);
       n -= len;

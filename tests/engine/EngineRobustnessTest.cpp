@@ -114,9 +114,14 @@ TEST(EngineRobustnessTest, EngineThatWasNeverResetIsSilent)
   h.NoteOn(69);
   std::vector<double> l(256, 1.), r(256, 1.);
   double* out[2] = {l.data(), r.data()};
-  h.mDSP->ProcessBlock(nullptr, out, 2, 256);
+  h.ProcessBlock(out, 256);
   for (int i = 0; i < 256; ++i)
     ASSERT_TRUE(l[static_cast<size_t>(i)] == 0. && r[static_cast<size_t>(i)] == 0.);
+  // Nor does it write anything into a block it is handed.
+  std::fill(l.begin(), l.end(), 1.);
+  h.mDSP->ProcessBlock(nullptr, out, 2, 256);
+  for (int i = 0; i < 256; ++i)
+    ASSERT_EQ(l[static_cast<size_t>(i)], 1.);
   // A block of 0 frames changes nothing, reset or not.
   h.mDSP->ProcessBlock(nullptr, out, 2, 0);
 }

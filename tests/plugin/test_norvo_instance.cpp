@@ -8,6 +8,7 @@
 
 #include "NorvoTestSupport.h"
 #include "PresetJson.h"
+#include "dsp/NorvoDSP.h"
 #include "dsp/SimpleOsc.h"
 #include "dsp/Waveform.h"
 #include "dsp/WaveTableOsc.h"

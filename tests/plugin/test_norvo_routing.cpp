@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NorvoTestSupport.h"
+#include "dsp/NorvoDSP.h"
 
 using iplug::IMidiMsg;
 
