@@ -12,7 +12,7 @@ void SetUpVoices(EngineHarness& h)
 {
   h.Set(kParamAlgorithm, 0); // D > C > B > A: every operator modulates
   for (int op = 0; op < 4; ++op)
-    h.Set(kParamOpALevel + 8 * op, 100);
+    h.Set(ParamsOfOperator(op).mLevel, 100);
   h.Set(kParamFeedback, 50);
   for (int k = 0; k < 16; ++k)
     h.NoteOn(40 + 3 * k, 100);

@@ -22,7 +22,7 @@ bool AllFinite(const std::vector<double>& v, double bound = 1e6)
 void PlayChord(EngineHarness& h)
 {
   for (int op = 0; op < 4; ++op)
-    h.Set(kParamOpALevel + 8 * op, 100);
+    h.Set(ParamsOfOperator(op).mLevel, 100);
   h.Set(kParamFeedback, 100);
   for (int key : {0, 36, 60, 64, 67, 96, 127})
     h.NoteOn(key, 127);
@@ -81,7 +81,7 @@ TEST(EngineRobustnessTest, AllLimitsAtOnceAtEveryRateAndBlockSize)
       h.Set(kParamMod4Amount, 100);
       h.mDSP->mModWheel = 1.f;
       for (int op = 0; op < 4; ++op)
-        h.Set(kParamOpALevel + 8 * op, 100);
+        h.Set(ParamsOfOperator(op).mLevel, 100);
       PlayChord(h);
       h.Bend(useMax ? 0x3FFF : 0);
       h.RenderBlocks(static_cast<int>(c.rate * 0.25), c.block);

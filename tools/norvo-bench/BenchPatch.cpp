@@ -67,9 +67,10 @@ std::vector<std::pair<int, double>> FullChanges()
   };
   for (int s = 0; s < 8; ++s)
   {
-    c.push_back({kParamMod1Source + 3 * s, slots[s][0]});
-    c.push_back({kParamMod1Destination + 3 * s, slots[s][1]});
-    c.push_back({kParamMod1Amount + 3 * s, slots[s][2]});
+    const ModSlotParamIds slot = ParamsOfModSlot(s);
+    c.push_back({slot.mSource, slots[s][0]});
+    c.push_back({slot.mDestination, slots[s][1]});
+    c.push_back({slot.mAmount, slots[s][2]});
   }
   return c;
 }
