@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OperatorLanes.h"
+#include "ParamUnits.h"
 #include "WDL_String.h"
 
 template <typename T>
@@ -272,7 +273,7 @@ template <typename T>
 void NorvoDSP<T>::Voice::SetGlideTime(double ms)
 {
   const double wholeMs = std::trunc(std::clamp(static_cast<double>(static_cast<float>(ms)), 0., 1e6));
-  mGlideSamples = static_cast<int>(std::min(static_cast<double>(mSampleRate) * wholeMs * 0.001, 1e9));
+  mGlideSamples = static_cast<int>(std::min(static_cast<double>(mSampleRate) * wholeMs * kMsToSeconds, 1e9));
   mGlideStep = mGlideSamples != 0 ? (mGlideTarget - mGlideStart) / static_cast<float>(mGlideSamples) : 0.f;
 }
 
