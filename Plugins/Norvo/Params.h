@@ -3,6 +3,7 @@
 // Parameter indices and the value lists of the enumerated parameters. Values
 // travel in each parameter's own units (percent 0..100, ms, Hz, dB, degrees,
 // semitones, enumerator values); the engine's setter converts them once.
+// Names, ranges and defaults: ParamTable.h.
 
 constexpr int kNumOperators = 4;
 constexpr int kNumLfos = 2;
