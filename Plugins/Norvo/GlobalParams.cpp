@@ -75,7 +75,7 @@ void GlobalParams::InitSound()
   mOp[kA].mLevel = 1.f;
   mMonophonic = false;
   for (OpOutput& out : mOpOutput)
-    out.mScale = 0.125f;
+    out.mScale = OpOutput::kCarrierScale;
   SetAlgorithm(0);
   mVintageDAC = false;
   mAlgorithm = 0;

@@ -44,8 +44,10 @@ struct LfoParams
 /** One operator's output into the voice sum; written under the model lock. */
 struct OpOutput
 {
+  static constexpr float kCarrierScale = 0.125f;
+
   float mGain = 0.f;      // mScale * mPolarity for a carrier of the algorithm, else 0
-  float mScale = 0.125f;
+  float mScale = kCarrierScale;
   float mPolarity = 1.f;  // -1 while the operator's inverse waveform is on
 };
 
@@ -110,6 +112,11 @@ public:
   OpOutput mOpOutput[kNumOperators]; // under the model lock
   float mFmRouting[kNumRoutingRows][4] = {}; // under the model lock; [2] is the depth
   RelaxedAtomic<int> mFilterType{0};
+  // The model's own starting values (also InitSound's) differ from the
+  // parameter defaults of ParamTable.cpp in the cutoff (18000 against 20000 Hz)
+  // and the FM amount (0 against 100 %): they are what an engine plays before
+  // any value reaches its setter. The plug-in hands every parameter to the
+  // engine at construction and after InitSound, so an instance never plays them.
   RelaxedAtomic<double> mFilterCutoff{18000.};
   RelaxedAtomic<double> mFilterResonance{0.};
   RelaxedAtomic<float> mFilterVelSense{0.f};

@@ -5,88 +5,81 @@
 #include <cstdio>
 #include <exception>
 
+#include "Params.h"
+
 namespace
 {
 using ordered_json = nlohmann::ordered_json;
 
-constexpr int kNumParams = 101;
-constexpr int kParamsPerOperator = 8;
-constexpr int kFirstModSlot = 51;
-constexpr int kNumModSlots = 8;
 constexpr int kPresetVersion = 66560; // 1.4.0
-
-// Parameter values the conversion writes into the modulation slots.
-constexpr double kModSrcLfo1 = 3.0;
-constexpr double kModDstGlobalPitch = 13.0;
-constexpr double kModDstOpALevel = 1.0; // operators B-D follow
 
 /** The name written for parameter `index` (a few are shorter than the
  *  parameter's display name; the loader goes by position only). */
 std::string ParamName(int index)
 {
-  if (index < 4 * kParamsPerOperator)
+  if (IsOperatorParam(index))
   {
     static const char* const kOpSuffix[kParamsPerOperator] = {
       "Waveform", "Inverse", "Ratio", "Offset", "Phase", "Velocity > Frequency", "Velocity Sense", "Level"};
     std::string name = "Operator ";
-    name += static_cast<char>('A' + index / kParamsPerOperator);
+    name += static_cast<char>('A' + OperatorParamOf(index).mUnit);
     name += ' ';
-    name += kOpSuffix[index % kParamsPerOperator];
+    name += kOpSuffix[OperatorParamOf(index).mField];
     return name;
   }
-  if (index >= kFirstModSlot && index < kFirstModSlot + 3 * kNumModSlots)
+  if (IsModSlotParam(index))
   {
-    static const char* const kModSuffix[3] = {"Source", "Destination", "Amount"};
-    const int rel = index - kFirstModSlot;
-    return "Mod " + std::to_string(rel / 3 + 1) + " " + kModSuffix[rel % 3];
+    static const char* const kModSuffix[kParamsPerModSlot] = {"Source", "Destination", "Amount"};
+    const ParamInBlock slot = ModSlotParamOf(index);
+    return "Mod " + std::to_string(slot.mUnit + 1) + " " + kModSuffix[slot.mField];
   }
   switch (index)
   {
-    case 32: return "FM Algorithm";
-    case 33: return "Feedback (Operator D)";
-    case 34: return "FM Amount";
-    case 35: return "Filter Type";
-    case 36: return "Filter Cutoff";
-    case 37: return "Filter Resonance";
-    case 38: return "Filter Velocity Sensitivity";
-    case 39: return "LFO 1 Waveform";
-    case 40: return "LFO 1 Rate";
-    case 41: return "LFO 1 Rate";
-    case 42: return "LFO 1 Sync";
-    case 43: return "LFO 1 Free";
-    case 44: return "LFO 1 Delay";
-    case 45: return "LFO 2 Waveform";
-    case 46: return "LFO 2 Rate";
-    case 47: return "LFO 2 Rate";
-    case 48: return "LFO 2 Sync";
-    case 49: return "LFO 2 Free";
-    case 50: return "LFO 2 Delay";
-    case 75: return "Chorus Stage I";
-    case 76: return "Chorus Stage II";
-    case 77: return "Chorus Mod Depth";
-    case 78: return "Chorus Mix";
-    case 79: return "Distortion Gain";
-    case 80: return "Distortion Shape";
-    case 81: return "Distortion Max Vol";
-    case 82: return "Distortion Mix";
-    case 83: return "Delay Sync";
-    case 84: return "Delay Time";
-    case 85: return "Delay Time";
-    case 86: return "Delay Feedback";
-    case 87: return "Delay Ping-Pong Width";
-    case 88: return "Delay Mix";
-    case 89: return "Pitchbend Range";
-    case 90: return "Glide";
-    case 91: return "Gain";
-    case 92: return "MPE";
-    case 93: return "Pitch Drift";
-    case 94: return "Monophonic Mode";
-    case 95: return "Vintage DAC Emulation";
-    case 96: return "Reverb Reflection";
-    case 97: return "Reverb Predelay";
-    case 98: return "Reverb HF Damping";
-    case 99: return "Reverb Mix";
-    case 100: return "Transpose";
+    case kParamAlgorithm: return "FM Algorithm";
+    case kParamFeedback: return "Feedback (Operator D)";
+    case kParamFMAmount: return "FM Amount";
+    case kParamFilterType: return "Filter Type";
+    case kParamFilterCutoff: return "Filter Cutoff";
+    case kParamFilterResonance: return "Filter Resonance";
+    case kParamFilterVelSense: return "Filter Velocity Sensitivity";
+    case kParamLfo1Waveform: return "LFO 1 Waveform";
+    case kParamLfo1RateHz: return "LFO 1 Rate";
+    case kParamLfo1RateSync: return "LFO 1 Rate";
+    case kParamLfo1Sync: return "LFO 1 Sync";
+    case kParamLfo1Free: return "LFO 1 Free";
+    case kParamLfo1Delay: return "LFO 1 Delay";
+    case kParamLfo2Waveform: return "LFO 2 Waveform";
+    case kParamLfo2RateHz: return "LFO 2 Rate";
+    case kParamLfo2RateSync: return "LFO 2 Rate";
+    case kParamLfo2Sync: return "LFO 2 Sync";
+    case kParamLfo2Free: return "LFO 2 Free";
+    case kParamLfo2Delay: return "LFO 2 Delay";
+    case kParamChorusStage1: return "Chorus Stage I";
+    case kParamChorusStage2: return "Chorus Stage II";
+    case kParamChorusDepth: return "Chorus Mod Depth";
+    case kParamChorusMix: return "Chorus Mix";
+    case kParamDistortionGain: return "Distortion Gain";
+    case kParamDistortionShape: return "Distortion Shape";
+    case kParamDistortionMaxVol: return "Distortion Max Vol";
+    case kParamDistortionMix: return "Distortion Mix";
+    case kParamDelaySync: return "Delay Sync";
+    case kParamDelayTimeMs: return "Delay Time";
+    case kParamDelayTimeSync: return "Delay Time";
+    case kParamDelayFeedback: return "Delay Feedback";
+    case kParamDelayWidth: return "Delay Ping-Pong Width";
+    case kParamDelayMix: return "Delay Mix";
+    case kParamPitchBendRange: return "Pitchbend Range";
+    case kParamGlideTime: return "Glide";
+    case kParamGain: return "Gain";
+    case kParamMPE: return "MPE";
+    case kParamPitchDrift: return "Pitch Drift";
+    case kParamMonophonic: return "Monophonic Mode";
+    case kParamVintageDAC: return "Vintage DAC Emulation";
+    case kParamReverbReflection: return "Reverb Reflection";
+    case kParamReverbPredelay: return "Reverb Predelay";
+    case kParamReverbHFDamping: return "Reverb HF Damping";
+    case kParamReverbMix: return "Reverb Mix";
+    case kParamTranspose: return "Transpose";
     default: return {};
   }
 }
@@ -95,9 +88,9 @@ double OperatorParamValue(const HardwareOperator& op, int param)
 {
   switch (param)
   {
-    case 0: // hardware waveforms 2-8 are the plug-in's waveforms 4-10
+    case kOpParamWaveform: // hardware waveforms 2-8 are the plug-in's waveforms 4-10
       return op.mWaveform == 0 ? 0.0 : op.mWaveform + 3.0;
-    case 2:
+    case kOpParamRatio:
     {
       static const double kDetuneBelowCentre[3] = {-0.0015, -0.001, -0.0005};
       double detune = 0.0;
@@ -107,9 +100,9 @@ double OperatorParamValue(const HardwareOperator& op, int param)
         detune = (op.mDetune - 3) * 0.0005;
       return (op.mFixed ? 0.0 : op.mRatio) + detune;
     }
-    case 3: return op.mFixed ? op.mFixedFrequency : 0.0;
-    case 6: return op.mKeyVelocitySens / 7.0 * 100.0;
-    case 7: return std::pow((op.mOutputLevel / 99.0 * 100.0) * 0.01, 0.9) * 100.0;
+    case kOpParamOffset: return op.mFixed ? op.mFixedFrequency : 0.0;
+    case kOpParamVelSense: return op.mKeyVelocitySens / 7.0 * 100.0;
+    case kOpParamLevel: return std::pow((op.mOutputLevel / 99.0 * 100.0) * 0.01, 0.9) * 100.0;
     default: return 0.0; // inverse, phase, velocity to frequency
   }
 }
@@ -213,21 +206,21 @@ nlohmann::ordered_json HardwarePreset::GetParamJson(int index) const
     return entry;
 
   double value = 0.0;
-  if (index < 4 * kParamsPerOperator)
+  if (IsOperatorParam(index))
   {
-    value = OperatorParamValue(mOperators[index / kParamsPerOperator], index % kParamsPerOperator);
+    value = OperatorParamValue(mOperators[OperatorParamOf(index).mUnit], OperatorParamOf(index).mField);
   }
-  else if (index >= kFirstModSlot + 3 && index < kFirstModSlot + 15)
+  else if (index >= kParamMod2Source && index <= kParamMod5Amount)
   {
     // Slots 2-5: amplitude modulation of operators A-D by LFO 1.
-    const int op = (index - kFirstModSlot - 3) / 3;
+    const int op = ModSlotParamOf(index).mUnit - 1;
     const bool on = mOperators[op].mAmpModEnable && mAmpModDepth >= 1 && mAmpModSens >= 1;
     if (on)
     {
-      switch ((index - kFirstModSlot) % 3)
+      switch (ModSlotParamOf(index).mField)
       {
-        case 0: value = kModSrcLfo1; break;
-        case 1: value = kModDstOpALevel + op; break;
+        case kModSlotParamSource: value = kModSrcLfo1; break;
+        case kModSlotParamDestination: value = kModDstOpALevel + op; break;
         default: value = mAmpModSens * (mAmpModDepth / 99.0) / 3.0 * 50.0; break;
       }
     }
@@ -237,23 +230,23 @@ nlohmann::ordered_json HardwarePreset::GetParamJson(int index) const
     const bool pitchMod = mPitchModSens >= 1 && mPitchModDepth >= 1;
     switch (index)
     {
-      case 32: value = mAlgorithm > 6 ? 15.0 : mAlgorithm; break;
-      case 33: value = mFeedback / 7.0 * 100.0; break;
-      case 34: value = 100.0; break;
-      case 36: value = 20000.0; break;
-      case 39: value = mLfoWave + 1.0; break;
-      case 40: value = std::pow(mLfoSpeed / 99.0, 1.9) * 50.0; break;
-      case 43: value = mLfoSync ? 1.0 : 0.0; break;
-      case 44: value = mLfoDelay / 99.0 * 5000.0; break;
-      case 51: value = pitchMod ? kModSrcLfo1 : 0.0; break;
-      case 52: value = pitchMod ? kModDstGlobalPitch : 0.0; break;
-      case 53: value = pitchMod ? mPitchModSens * mPitchModDepth * 0.02 : 0.0; break;
-      case 81: value = -40.0; break;
-      case 83: value = 1.0; break;
-      case 89: value = mPitchBendRange; break;
-      case 90: value = mPortamentoTime / 99.0 * 500.0; break;
-      case 94: value = mMono ? 1.0 : 0.0; break;
-      case 100: value = mTranspose; break;
+      case kParamAlgorithm: value = mAlgorithm > 6 ? 15.0 : mAlgorithm; break;
+      case kParamFeedback: value = mFeedback / 7.0 * 100.0; break;
+      case kParamFMAmount: value = 100.0; break;
+      case kParamFilterCutoff: value = 20000.0; break;
+      case kParamLfo1Waveform: value = mLfoWave + 1.0; break;
+      case kParamLfo1RateHz: value = std::pow(mLfoSpeed / 99.0, 1.9) * 50.0; break;
+      case kParamLfo1Free: value = mLfoSync ? 1.0 : 0.0; break;
+      case kParamLfo1Delay: value = mLfoDelay / 99.0 * 5000.0; break;
+      case kParamMod1Source: value = pitchMod ? double(kModSrcLfo1) : 0.0; break;
+      case kParamMod1Destination: value = pitchMod ? double(kModDstGlobalPitch) : 0.0; break;
+      case kParamMod1Amount: value = pitchMod ? mPitchModSens * mPitchModDepth * 0.02 : 0.0; break;
+      case kParamDistortionMaxVol: value = -40.0; break;
+      case kParamDelaySync: value = 1.0; break;
+      case kParamPitchBendRange: value = mPitchBendRange; break;
+      case kParamGlideTime: value = mPortamentoTime / 99.0 * 500.0; break;
+      case kParamMonophonic: value = mMono ? 1.0 : 0.0; break;
+      case kParamTranspose: value = mTranspose; break;
       default: break;
     }
   }

@@ -1,6 +1,7 @@
 #include "Norvo.h"
 
 #include "DiskPresetManager.h"
+#include "dsp/NorvoDSP.h"
 #include "WDL_Mutex.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"

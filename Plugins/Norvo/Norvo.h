@@ -11,8 +11,9 @@
 #include "EnvelopePresetList.h"
 #include "GlobalParams.h"
 #include "Params.h"
-#include "dsp/NorvoDSP.h"
 
+template <typename T>
+class NorvoDSP;
 class PatchRandom;
 class Waveform;
 

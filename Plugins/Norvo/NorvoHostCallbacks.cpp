@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Norvo.h"
+#include "dsp/NorvoDSP.h"
 #include "dsp/WaveTableOsc.h"
 
 using namespace iplug;
@@ -16,11 +17,6 @@ constexpr int kCCTimbre = 74;
 constexpr int kCCRPNLsb = 100;
 constexpr int kCCRPNMsb = 101;
 constexpr int kRPNNone = 127;
-
-bool IsOperatorParam(int paramIdx)
-{
-  return paramIdx >= 0 && paramIdx < kNumOperators * kParamsPerOperator;
-}
 } // namespace
 
 void Norvo::OnParamChange(int paramIdx)
@@ -38,12 +34,12 @@ void Norvo::OnParamChange(int paramIdx)
 void Norvo::ApplyLinkedOperatorParam(int paramIdx)
 {
   const double value = GetParam(paramIdx)->Value();
-  const int k = paramIdx % kParamsPerOperator;
+  const auto field = static_cast<EOpParam>(OperatorParamOf(paramIdx).mField);
   // Store all four first, then hand them to the engine in operator order.
   for (int op = 0; op < kNumOperators; ++op)
-    GetParam(k + op * kParamsPerOperator)->Set(value);
+    GetParam(OperatorParam(op, field))->Set(value);
   for (int op = 0; op < kNumOperators; ++op)
-    mDSP->SetParam(k + op * kParamsPerOperator, value);
+    mDSP->SetParam(OperatorParam(op, field), value);
 }
 
 bool Norvo::OnMessage(int, int, int, const void*)

@@ -15,6 +15,7 @@
 #include "PatchRandom.h"
 #include "PresetJson.h"
 #include "SysexImport.h"
+#include "dsp/NorvoDSP.h"
 
 using iplug::igraphics::DiskPresetItem;
 using iplug::igraphics::DiskPresetManager;
@@ -414,12 +415,12 @@ void Norvo::RandomizePreset(std::uint32_t seed)
   for (int op = 0; op < kNumOperators; ++op)
   {
     const int waveform = random.Waveform();
-    SendParameterValueFromUI(op * kParamsPerOperator + kParamOpAWaveform, waveform / 14.0);
+    SendParameterValueFromUI(ParamsOfOperator(op).mWaveform, waveform / double(kNumOpWaveforms - 1));
   }
 
   for (int op = 1; op < kNumOperators; ++op)
   {
-    const int base = op * kParamsPerOperator;
+    const OperatorParamIds ids = ParamsOfOperator(op);
     if (!mGlobalParams->mAlgorithmCarriers[algorithm][op])
     {
       const int whole = random.Uniform(1, 8);
@@ -427,11 +428,11 @@ void Norvo::RandomizePreset(std::uint32_t seed)
       OpParams& o = mGlobalParams->mOp[op];
       o.mRatio = static_cast<float>(ratio);
       o.mDisplayPhaseInc = static_cast<float>((2.0 * ratio + 0.01 * o.mOffset) * 8192.0 / o.mDisplayPoints);
-      GetParam(base + kParamOpARatio)->Set(ratio);
-      report(base + kParamOpARatio);
+      GetParam(ids.mRatio)->Set(ratio);
+      report(ids.mRatio);
     }
     const double level = random.Unit() * 65.0 + 35.0;
-    SendParameterValueFromUI(base + kParamOpALevel, level / 100.0);
+    SendParameterValueFromUI(ids.mLevel, level / 100.0);
   }
 
   {

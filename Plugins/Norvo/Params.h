@@ -3,9 +3,45 @@
 // Parameter indices and the value lists of the enumerated parameters. Values
 // travel in each parameter's own units (percent 0..100, ms, Hz, dB, degrees,
 // semitones, enumerator values); the engine's setter converts them once.
+// Names, ranges and defaults: ParamTable.h.
 
 constexpr int kNumOperators = 4;
-constexpr int kParamsPerOperator = 8; // operator n's parameter k is 8 * n + k
+constexpr int kNumLfos = 2;
+constexpr int kNumModSlots = 8;
+
+// The parameters of one operator, one LFO and one modulation slot, in the
+// order of their blocks of indices.
+enum EOpParam
+{
+  kOpParamWaveform = 0,
+  kOpParamInverse,
+  kOpParamRatio,
+  kOpParamOffset,
+  kOpParamPhase,
+  kOpParamVelToFreq,
+  kOpParamVelSense,
+  kOpParamLevel,
+  kParamsPerOperator
+};
+
+enum ELfoParam
+{
+  kLfoParamWaveform = 0,
+  kLfoParamRateHz,
+  kLfoParamRateSync,
+  kLfoParamSync,
+  kLfoParamFree,
+  kLfoParamDelay,
+  kParamsPerLfo
+};
+
+enum EModSlotParam
+{
+  kModSlotParamSource = 0,
+  kModSlotParamDestination,
+  kModSlotParamAmount,
+  kParamsPerModSlot
+};
 
 enum EParams
 {
@@ -115,7 +151,84 @@ enum EParams
 
 static_assert(kNumParams == 101);
 static_assert(kParamOpDLevel == kNumOperators * kParamsPerOperator - 1);
+static_assert(kParamLfo2Delay == kParamLfo1Waveform + kNumLfos * kParamsPerLfo - 1);
+static_assert(kParamMod8Amount == kParamMod1Source + kNumModSlots * kParamsPerModSlot - 1);
 static_assert(kParamMod8Amount == 74 && kParamTranspose == 100);
+
+/** The parameter indices of one operator (0-3 for A-D), by field. */
+struct OperatorParamIds
+{
+  int mWaveform, mInverse, mRatio, mOffset, mPhase, mVelToFreq, mVelSense, mLevel;
+};
+
+/** The parameter indices of one LFO (0 or 1), by field. */
+struct LfoParamIds
+{
+  int mWaveform, mRateHz, mRateSync, mSync, mFree, mDelay;
+};
+
+/** The parameter indices of one modulation slot (0-7), by field. */
+struct ModSlotParamIds
+{
+  int mSource, mDestination, mAmount;
+};
+
+constexpr int OperatorParam(int op, EOpParam field)
+{
+  return kParamOpAWaveform + op * kParamsPerOperator + field;
+}
+constexpr int LfoParam(int lfo, ELfoParam field) { return kParamLfo1Waveform + lfo * kParamsPerLfo + field; }
+constexpr int ModSlotParam(int slot, EModSlotParam field)
+{
+  return kParamMod1Source + slot * kParamsPerModSlot + field;
+}
+
+constexpr OperatorParamIds ParamsOfOperator(int op)
+{
+  return {OperatorParam(op, kOpParamWaveform), OperatorParam(op, kOpParamInverse),
+          OperatorParam(op, kOpParamRatio),    OperatorParam(op, kOpParamOffset),
+          OperatorParam(op, kOpParamPhase),    OperatorParam(op, kOpParamVelToFreq),
+          OperatorParam(op, kOpParamVelSense), OperatorParam(op, kOpParamLevel)};
+}
+constexpr LfoParamIds ParamsOfLfo(int lfo)
+{
+  return {LfoParam(lfo, kLfoParamWaveform), LfoParam(lfo, kLfoParamRateHz), LfoParam(lfo, kLfoParamRateSync),
+          LfoParam(lfo, kLfoParamSync),     LfoParam(lfo, kLfoParamFree),   LfoParam(lfo, kLfoParamDelay)};
+}
+constexpr ModSlotParamIds ParamsOfModSlot(int slot)
+{
+  return {ModSlotParam(slot, kModSlotParamSource), ModSlotParam(slot, kModSlotParamDestination),
+          ModSlotParam(slot, kModSlotParamAmount)};
+}
+
+/** Where a parameter index sits inside a block of repeated parameters: the
+ *  operator, LFO or slot number and the field within it. */
+struct ParamInBlock
+{
+  int mUnit;
+  int mField;
+};
+
+constexpr bool IsOperatorParam(int idx) { return idx >= kParamOpAWaveform && idx <= kParamOpDLevel; }
+constexpr bool IsLfoParam(int idx) { return idx >= kParamLfo1Waveform && idx <= kParamLfo2Delay; }
+constexpr bool IsModSlotParam(int idx) { return idx >= kParamMod1Source && idx <= kParamMod8Amount; }
+
+/** For an index of which Is...Param holds. */
+constexpr ParamInBlock OperatorParamOf(int idx)
+{
+  return {(idx - kParamOpAWaveform) / kParamsPerOperator, (idx - kParamOpAWaveform) % kParamsPerOperator};
+}
+constexpr ParamInBlock LfoParamOf(int idx)
+{
+  return {(idx - kParamLfo1Waveform) / kParamsPerLfo, (idx - kParamLfo1Waveform) % kParamsPerLfo};
+}
+constexpr ParamInBlock ModSlotParamOf(int idx)
+{
+  return {(idx - kParamMod1Source) / kParamsPerModSlot, (idx - kParamMod1Source) % kParamsPerModSlot};
+}
+
+static_assert(ParamsOfOperator(3).mLevel == kParamOpDLevel && ParamsOfOperator(1).mRatio == kParamOpBRatio);
+static_assert(ParamsOfLfo(1).mDelay == kParamLfo2Delay && ParamsOfModSlot(7).mSource == kParamMod8Source);
 
 enum EOpWaveform
 {

@@ -5,39 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include "ScopedFlushDenormals.h"
 
 namespace iplug
 {
 
 namespace
 {
-// Flush-to-zero and denormals-are-zero for the scope of one block; restores the caller's mode.
-class ScopedFlushDenormals
-{
-public:
-  ScopedFlushDenormals()
-  {
-#if defined(__SSE__)
-    mSaved = _mm_getcsr();
-    _mm_setcsr(mSaved | 0x8040u);
-#endif
-  }
-  ~ScopedFlushDenormals()
-  {
-#if defined(__SSE__)
-    _mm_setcsr(mSaved);
-#endif
-  }
-  ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-  ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
-
-private:
-  unsigned int mSaved = 0;
-};
-
 std::string Text(const char* s) { return s ? s : ""; }
 
 /** "in-out" channel counts; anything unreadable counts as 0. */

@@ -12,7 +12,7 @@ void SetUpVoices(EngineHarness& h)
 {
   h.Set(kParamAlgorithm, 0); // D > C > B > A: every operator modulates
   for (int op = 0; op < 4; ++op)
-    h.Set(kParamOpALevel + 8 * op, 100);
+    h.Set(ParamsOfOperator(op).mLevel, 100);
   h.Set(kParamFeedback, 50);
   for (int k = 0; k < 16; ++k)
     h.NoteOn(40 + 3 * k, 100);
@@ -45,10 +45,10 @@ void Run(benchmark::State& state, bool effects)
     SetUpEffects(h);
   std::vector<double> l(512), r(512);
   double* out[2] = {l.data(), r.data()};
-  h.mDSP->ProcessBlock(nullptr, out, 2, 512);
+  h.ProcessBlock(out, 512);
   for (auto _ : state)
   {
-    h.mDSP->ProcessBlock(nullptr, out, 2, 512);
+    h.ProcessBlock(out, 512);
     benchmark::DoNotOptimize(l.data());
   }
   // Seconds of CPU per second of audio is the inverse of this rate / 48000.

@@ -193,7 +193,7 @@ TEST(EngineEffectsTest, DistortionFollowsItsCurveAtThePartsValues)
   for (int op = 0; op < 4; ++op)
   {
     h.MakeDcProbe(op);
-    h.Set(kParamOpALevel + 8 * op, 100);
+    h.Set(ParamsOfOperator(op).mLevel, 100);
   }
   h.Set(kParamDistortionGain, 24);
   h.Set(kParamDistortionShape, 0);

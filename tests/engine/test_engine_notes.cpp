@@ -31,7 +31,7 @@ TEST(EngineNotesTest, EachAlgorithmSoundsExactlyItsCarriers)
     for (int op = 0; op < 4; ++op)
     {
       for (int k = 0; k < 4; ++k)
-        h.Set(kParamOpALevel + 8 * k, k == op ? 100 : 0);
+        h.Set(ParamsOfOperator(k).mLevel, k == op ? 100 : 0);
       h.Render(1024); // levels settle
       h.Clear();
       h.NoteOn(60);

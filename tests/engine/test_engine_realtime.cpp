@@ -84,7 +84,7 @@ TEST(EngineRealtimeTest, BlocksAllocateNothing)
     {
       CountAllocations count;
       for (int b = 0; b < 8; ++b)
-        h.mDSP->ProcessBlock(nullptr, out, 2, 256);
+        h.ProcessBlock(out, 256);
     }
     EXPECT_EQ(gAllocations.load(), 0) << "round " << round;
     for (int k = 0; k < 20; ++k)

@@ -22,7 +22,7 @@ bool AllFinite(const std::vector<double>& v, double bound = 1e6)
 void PlayChord(EngineHarness& h)
 {
   for (int op = 0; op < 4; ++op)
-    h.Set(kParamOpALevel + 8 * op, 100);
+    h.Set(ParamsOfOperator(op).mLevel, 100);
   h.Set(kParamFeedback, 100);
   for (int key : {0, 36, 60, 64, 67, 96, 127})
     h.NoteOn(key, 127);
@@ -81,7 +81,7 @@ TEST(EngineRobustnessTest, AllLimitsAtOnceAtEveryRateAndBlockSize)
       h.Set(kParamMod4Amount, 100);
       h.mDSP->mModWheel = 1.f;
       for (int op = 0; op < 4; ++op)
-        h.Set(kParamOpALevel + 8 * op, 100);
+        h.Set(ParamsOfOperator(op).mLevel, 100);
       PlayChord(h);
       h.Bend(useMax ? 0x3FFF : 0);
       h.RenderBlocks(static_cast<int>(c.rate * 0.25), c.block);
@@ -114,9 +114,14 @@ TEST(EngineRobustnessTest, EngineThatWasNeverResetIsSilent)
   h.NoteOn(69);
   std::vector<double> l(256, 1.), r(256, 1.);
   double* out[2] = {l.data(), r.data()};
-  h.mDSP->ProcessBlock(nullptr, out, 2, 256);
+  h.ProcessBlock(out, 256);
   for (int i = 0; i < 256; ++i)
     ASSERT_TRUE(l[static_cast<size_t>(i)] == 0. && r[static_cast<size_t>(i)] == 0.);
+  // Nor does it write anything into a block it is handed.
+  std::fill(l.begin(), l.end(), 1.);
+  h.mDSP->ProcessBlock(nullptr, out, 2, 256);
+  for (int i = 0; i < 256; ++i)
+    ASSERT_EQ(l[static_cast<size_t>(i)], 1.);
   // A block of 0 frames changes nothing, reset or not.
   h.mDSP->ProcessBlock(nullptr, out, 2, 0);
 }

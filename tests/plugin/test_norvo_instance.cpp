@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "NorvoTestSupport.h"
+#include "ParamTable.h"
 #include "PresetJson.h"
+#include "dsp/NorvoDSP.h"
 #include "dsp/SimpleOsc.h"
 #include "dsp/Waveform.h"
 #include "dsp/WaveTableOsc.h"
@@ -374,6 +376,50 @@ TEST_F(NorvoInstance, MixParametersShowDryWetTexts)
     for (int v = 0; v <= 100; ++v)
       texts.insert(p->GetDisplayText(v));
     EXPECT_EQ(texts.size(), 101u);
+  }
+}
+
+// The instance's parameters carry everything the table gives, texts included.
+TEST_F(NorvoInstance, EveryParameterIsDefinedAsTheTableSays)
+{
+  auto plug = MakeInstance();
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    const ParamDef& d = GetParamDef(i);
+    const IParam* p = plug->GetParam(i);
+    SCOPED_TRACE(d.mName);
+    EXPECT_EQ(d.mIndex, i);
+    EXPECT_EQ(d.mName, p->GetName());
+    EXPECT_EQ(p->Type(), d.mKind == EParamKind::kEnum   ? IParam::kTypeEnum
+                         : d.mKind == EParamKind::kBool ? IParam::kTypeBool
+                         : d.mKind == EParamKind::kInt  ? IParam::kTypeInt
+                                                        : IParam::kTypeDouble);
+    EXPECT_EQ(p->GetMin(), d.mMin);
+    EXPECT_EQ(p->GetMax(), d.mMax);
+    EXPECT_EQ(p->GetDefault(), d.mDefault);
+    EXPECT_EQ(p->GetStep(), d.mStep);
+    EXPECT_STREQ(p->GetLabel(), d.mLabel);
+    EXPECT_STREQ(p->GetGroup(), d.mGroup);
+    // The framework adds "stepped" to every enumerated, switch and integer parameter.
+    EXPECT_EQ(p->GetFlags() | IParam::kFlagStepped, d.mFlags | IParam::kFlagStepped);
+    if (d.mFlags & IParam::kFlagStepped)
+    {
+      EXPECT_TRUE(p->GetStepped());
+    }
+    const bool linear = d.mShape == EParamShape::kLinear && d.mKind != EParamKind::kFrequency;
+    EXPECT_EQ(p->DisplayType() == IParam::kDisplayLinear, linear);
+    if (d.mDryWetTexts)
+    {
+      ASSERT_EQ(p->NDisplayTexts(), 101);
+      for (int v = 0; v <= 100; ++v)
+        EXPECT_EQ(DryWetText(v), p->GetDisplayText(v));
+    }
+    else if (d.mKind != EParamKind::kBool)
+    {
+      ASSERT_EQ(p->NDisplayTexts(), static_cast<int>(d.mTexts.size()));
+      for (size_t v = 0; v < d.mTexts.size(); ++v)
+        EXPECT_STREQ(p->GetDisplayText(static_cast<double>(v)), d.mTexts[v]);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NorvoTestSupport.h"
+#include "dsp/NorvoDSP.h"
 
 using iplug::IMidiMsg;
 
@@ -249,13 +250,13 @@ TEST_F(NorvoRouting, OperatorLinkAppliesAChangeToAllFourOperators)
   mPlug->mOperatorLink = true;
   mPlug->SetParameterValueFromHost(kParamOpBRatio, ratioB->ToNormalized(2.5), 0);
   for (int op = 0; op < 4; ++op)
-    EXPECT_EQ(mPlug->GetParam(kParamOpARatio + 8 * op)->Value(), 2.5) << op;
+    EXPECT_EQ(mPlug->GetParam(ParamsOfOperator(op).mRatio)->Value(), 2.5) << op;
 
   // Stepped parameters are stored on their step.
   mPlug->GetParam(kParamOpCLevel)->Set(42.0);
   mPlug->OnParamChange(kParamOpCLevel);
   for (int op = 0; op < 4; ++op)
-    EXPECT_EQ(mPlug->GetParam(kParamOpALevel + 8 * op)->Value(), 42.0) << op;
+    EXPECT_EQ(mPlug->GetParam(ParamsOfOperator(op).mLevel)->Value(), 42.0) << op;
 
   mPlug->mOperatorLink = false;
   mPlug->SetParameterValueFromHost(kParamOpBRatio, ratioB->ToNormalized(7.0), 0);

@@ -254,7 +254,7 @@ TEST_F(NorvoState, RestoreWithTheOperatorLinkOnKeepsEachOperator)
 {
   auto source = MakeInstance();
   for (int op = 0; op < 4; ++op)
-    source->GetParam(kParamOpARatio + 8 * op)->Set(1.5 + op);
+    source->GetParam(ParamsOfOperator(op).mRatio)->Set(1.5 + op);
   IByteChunk chunk;
   source->SerializeState(chunk);
 
@@ -263,7 +263,7 @@ TEST_F(NorvoState, RestoreWithTheOperatorLinkOnKeepsEachOperator)
   target->UnserializeState(chunk, 0);
   for (int op = 0; op < 4; ++op)
   {
-    EXPECT_EQ(target->GetParam(kParamOpARatio + 8 * op)->Value(), 1.5 + op);
+    EXPECT_EQ(target->GetParam(ParamsOfOperator(op).mRatio)->Value(), 1.5 + op);
     EXPECT_FLOAT_EQ(target->mGlobalParams->mOp[op].mRatio, 1.5f + op); // the engine got each one
   }
   EXPECT_TRUE(target->mOperatorLink);

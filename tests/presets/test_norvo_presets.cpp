@@ -738,8 +738,8 @@ TEST_F(NorvoPresets, RandomPatchProperties)
     EXPECT_EQ(plug.GetParam(kParamOpALevel)->Value(), 100.0);
     for (int op = 1; op < kNumOperators; ++op)
     {
-      const double ratio = plug.GetParam(op * 8 + kParamOpARatio)->Value();
-      const double level = plug.GetParam(op * 8 + kParamOpALevel)->Value();
+      const double ratio = plug.GetParam(ParamsOfOperator(op).mRatio)->Value();
+      const double level = plug.GetParam(ParamsOfOperator(op).mLevel)->Value();
       EXPECT_GE(level, 35.0);
       EXPECT_LE(level, 100.0);
       EXPECT_FLOAT_EQ(plug.mGlobalParams->mOp[op].mRatio, static_cast<float>(ratio));

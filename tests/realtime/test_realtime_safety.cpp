@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,7 +23,9 @@
 #include "IMidiMsg.h"
 #include "Norvo.h"
 #include "RealtimeProbe.h"
+#include "ScopedFlushDenormals.h"
 #include "SynthPreset.h"
+#include "dsp/NorvoDSP.h"
 
 using iplug::IMidiMsg;
 using realtime_probe::AudioThreadScope;
@@ -398,6 +401,10 @@ TEST_F(RealtimeSafetyTest, EngineDirectlyAtEveryBlockLength)
       if (!IsModRoutingParam(idx)) // those are covered by EveryParameterTest
         dsp.SetParam(idx, static_cast<double>(round % 5));
       dsp.SetTempo(100. + round);
+      // As the framework hands a block over: zeroed, denormals flushed.
+      iplug::ScopedFlushDenormals flush;
+      std::fill(left.begin(), left.begin() + n, 0.);
+      std::fill(right.begin(), right.begin() + n, 0.);
       dsp.ProcessBlock(nullptr, out, 2, n);
       for (int i = 0; i < n; ++i)
         finite = finite && std::isfinite(left[static_cast<size_t>(i)]) && std::isfinite(right[static_cast<size_t>(i)]);

@@ -12,8 +12,11 @@
 #include "EnvelopeParameter.h"
 #include "GlobalParams.h"
 #include "IMidiMsg.h"
-#include "dsp/NorvoDSP.h"
+#include "ParamTable.h"
 #include "Params.h"
+#include "ScopedFlushDenormals.h"
+#include "dsp/NorvoDSP.h"
+#include "dsp/NorvoVoice.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
 #include "dsp/WaveTableOsc.h"
@@ -23,66 +26,11 @@ struct ParamRange
   double min, max, def;
 };
 
-// Ranges and defaults of the 101 parameters, in their own units.
+// Range and default of a parameter, in its own units.
 inline ParamRange GetParamRange(int idx)
 {
-  if (idx < kNumOperators * kParamsPerOperator)
-  {
-    static const ParamRange op[kParamsPerOperator] = {{0, 14, 0},    {0, 1, 0},    {0, 32, 1},  {0, 9999, 0},
-                                                      {0, 180, 0},   {-100, 100, 0}, {0, 100, 0}, {0, 100, 0}};
-    ParamRange r = op[idx % kParamsPerOperator];
-    if (idx == kParamOpALevel)
-      r.def = 100;
-    return r;
-  }
-  if (idx >= kParamMod1Source && idx <= kParamMod8Amount)
-  {
-    static const ParamRange mod[3] = {{0, 8, 0}, {0, 17, 0}, {-100, 100, 0}};
-    return mod[(idx - kParamMod1Source) % 3];
-  }
-  switch (idx)
-  {
-    case kParamAlgorithm: return {0, 15, 0};
-    case kParamFeedback: return {0, 100, 0};
-    case kParamFMAmount: return {0, 100, 100};
-    case kParamFilterType: return {0, 10, 0};
-    case kParamFilterCutoff: return {30, 20000, 20000};
-    case kParamFilterResonance: return {0, 100, 0};
-    case kParamFilterVelSense: return {0, 100, 0};
-    case kParamLfo1Waveform: case kParamLfo2Waveform: return {0, 5, 0};
-    case kParamLfo1RateHz: case kParamLfo2RateHz: return {0.01, 50, 0.25};
-    case kParamLfo1RateSync: return {0, 15, 10};
-    case kParamLfo2RateSync: return {0, 15, 7};
-    case kParamLfo1Sync: case kParamLfo2Sync: return {0, 1, 1};
-    case kParamLfo1Free: case kParamLfo2Free: return {0, 1, 0};
-    case kParamLfo1Delay: case kParamLfo2Delay: return {0, 5000, 0};
-    case kParamChorusStage1: case kParamChorusStage2: return {0, 1, 0};
-    case kParamChorusDepth: return {0, 100, 50};
-    case kParamChorusMix: return {0, 100, 0};
-    case kParamDistortionGain: return {0, 24, 0};
-    case kParamDistortionShape: return {0, 10, 0};
-    case kParamDistortionMaxVol: return {-40, 0, -40};
-    case kParamDistortionMix: return {0, 100, 0};
-    case kParamDelaySync: return {0, 1, 1};
-    case kParamDelayTimeMs: return {5, 2000, 200};
-    case kParamDelayTimeSync: return {0, 13, 5};
-    case kParamDelayFeedback: return {0, 100, 30};
-    case kParamDelayWidth: return {0, 100, 0};
-    case kParamDelayMix: return {0, 100, 0};
-    case kParamPitchBendRange: return {0, 12, 2};
-    case kParamGlideTime: return {0, 500, 0};
-    case kParamGain: return {-70, 24, 0};
-    case kParamMPE: return {0, 1, 0};
-    case kParamPitchDrift: return {0, 100, 0};
-    case kParamMonophonic: return {0, 1, 0};
-    case kParamVintageDAC: return {0, 1, 0};
-    case kParamReverbReflection: return {0, 100, 50};
-    case kParamReverbPredelay: return {0, 200, 0};
-    case kParamReverbHFDamping: return {0, 100, 30};
-    case kParamReverbMix: return {0, 100, 0};
-    case kParamTranspose: return {-24, 24, 0};
-    default: return {0, 0, 0};
-  }
+  const ParamDef& d = GetParamDef(idx);
+  return {d.mMin, d.mMax, d.mDefault};
 }
 
 // The process-wide tables, as a plug-in instance holds them.
@@ -151,6 +99,16 @@ public:
   void Bend(int value14, int channel = 0) { Midi(0xE0 | channel, value14 & 0x7F, (value14 >> 7) & 0x7F); }
   void CC(int cc, int value, int channel = 0) { Midi(0xB0 | channel, cc, value); }
 
+  // One engine block as the framework hands it over: outputs zeroed,
+  // denormals flushed to zero.
+  void ProcessBlock(double** out, int nFrames)
+  {
+    iplug::ScopedFlushDenormals flush;
+    for (int c = 0; c < 2; ++c)
+      std::fill(out[c], out[c] + std::max(nFrames, 0), 0.);
+    mDSP->ProcessBlock(nullptr, out, 2, nFrames);
+  }
+
   // Renders n frames in blocks of the reset's block size, appended to L and R.
   void Render(int n) { RenderBlocks(n, mBlockSize); }
   void RenderBlocks(int n, int block)
@@ -160,7 +118,7 @@ public:
     {
       const int len = std::min(n, block);
       double* out[2] = {l.data(), r.data()};
-      mDSP->ProcessBlock(nullptr, out, 2, len);
+      ProcessBlock(out, len);
       L.insert(L.end(), l.begin(), l.begin() + len);
       R.insert(R.end(), r.begin(), r.begin() + len);
       n -= len;
@@ -176,8 +134,8 @@ public:
   // envelope times its level, which makes timing and gain easy to read.
   void MakeDcProbe(int op)
   {
-    Set(kParamOpARatio + 8 * op, 0.);
-    Set(kParamOpAOffset + 8 * op, 0.);
+    Set(ParamsOfOperator(op).mRatio, 0.);
+    Set(ParamsOfOperator(op).mOffset, 0.);
     mParams->mOp[op].mPhase = 2048.f; // a quarter cycle
   }
 

@@ -13,16 +13,12 @@
 #include <string>
 
 #include "HostPlugin.h"
+#include "ParamTable.h"
 
 using namespace vst3;
 using namespace norvohost;
 
 namespace {
-
-constexpr int kNumNorvoParams = 101;
-constexpr ParamID kParamMPE = 92;
-constexpr ParamID kParamFilterResonance = 37;
-constexpr ParamID kParamTranspose = 100;
 
 // The plug-in keeps its settings and presets in a folder of its own: a fresh one per run.
 class NorvoBundle : public ::testing::Test {
@@ -79,16 +75,23 @@ TEST_F(NorvoBundle, ShowsItsParametersAllAutomatableButMPE)
   HostPlugin plug;
   Create(plug);
   const auto params = plug.Params();
-  ASSERT_EQ(params.size(), size_t(kNumNorvoParams + 1));
-  for (int i = 0; i < kNumNorvoParams; ++i)
+  ASSERT_EQ(params.size(), size_t(kNumParams + 1));
+  for (int i = 0; i < kNumParams; ++i)
   {
     const auto& p = params[size_t(i)];
     SCOPED_TRACE(ToUTF8(p.title));
     EXPECT_EQ(p.id, ParamID(i));
     EXPECT_FALSE(ToUTF8(p.title).empty());
-    EXPECT_EQ(bool(p.flags & ParameterInfo::kCanAutomate), p.id != kParamMPE);
+    EXPECT_EQ(bool(p.flags & ParameterInfo::kCanAutomate), p.id != ParamID(kParamMPE));
     EXPECT_GE(p.defaultNormalizedValue, 0.0);
     EXPECT_LE(p.defaultNormalizedValue, 1.0);
+    // As the parameter table defines it.
+    const ParamDef& def = GetParamDef(i);
+    EXPECT_EQ(ToUTF8(p.title), def.mName);
+    EXPECT_EQ(ToUTF8(p.units), def.mLabel);
+    EXPECT_DOUBLE_EQ(plug.Controller()->normalizedParamToPlain(p.id, 0.0), def.mMin);
+    EXPECT_DOUBLE_EQ(plug.Controller()->normalizedParamToPlain(p.id, 1.0), def.mMax);
+    EXPECT_NEAR(plug.Controller()->normalizedParamToPlain(p.id, p.defaultNormalizedValue), def.mDefault, 1e-9);
     // Every value's text reads back as the same value.
     for (double n : {0.0, p.defaultNormalizedValue, 1.0})
     {
@@ -163,10 +166,10 @@ TEST_F(NorvoBundle, StateSavedByOneInstanceRestoresIntoAnother)
   ASSERT_EQ(a.Process(256), kResultOk);
   const auto state = a.SaveState();
   // name, category, index, six envelopes, 101 values, bypass flag
-  ASSERT_GT(state.size(), size_t(256 + 256 + 4 + 6 * 10 + kNumNorvoParams * 8 + 4));
+  ASSERT_GT(state.size(), size_t(256 + 256 + 4 + 6 * 10 + kNumParams * 8 + 4));
 
   ASSERT_EQ(b.LoadState(state), kResultOk);
-  for (int i = 0; i < kNumNorvoParams; ++i)
+  for (int i = 0; i < kNumParams; ++i)
     EXPECT_DOUBLE_EQ(b.Controller()->getParamNormalized(ParamID(i)), a.Controller()->getParamNormalized(ParamID(i)))
       << i;
   EXPECT_EQ(b.SaveState(), state);
@@ -191,7 +194,7 @@ TEST_F(NorvoBundle, GarbageStateFailsCleanly)
   cut.resize(good.size() - 12);
   EXPECT_EQ(plug.LoadState(cut), kResultFalse);
 
-  for (int i = 0; i < kNumNorvoParams; ++i)
+  for (int i = 0; i < kNumParams; ++i)
   {
     const double v = plug.Controller()->getParamNormalized(ParamID(i));
     EXPECT_TRUE(v >= 0.0 && v <= 1.0) << i;

@@ -4,28 +4,6 @@
 
 namespace
 {
-// Modulation source and destination values as the parameters list them.
-enum
-{
-  kSrcModEnv1 = 1,
-  kSrcModEnv2,
-  kSrcLfo1,
-  kSrcLfo2,
-  kSrcModwheel,
-  kSrcAftertouch
-};
-enum
-{
-  kDstOpBLevel = 2,
-  kDstOpCPhase = 7,
-  kDstOpDFeedback = 9,
-  kDstFMAmount = 10,
-  kDstCutoff = 11,
-  kDstResonance = 12,
-  kDstGlobalPitch = 13,
-  kDstOpAPitch = 14
-};
-
 std::vector<std::pair<int, double>> Fm4Changes()
 {
   // Algorithm "1": every operator sounds and modulates the next.
@@ -37,7 +15,7 @@ std::vector<std::pair<int, double>> FullChanges()
 {
   std::vector<std::pair<int, double>> c = Fm4Changes();
   const std::pair<int, double> more[] = {
-    {kParamFilterType, 3.}, // "Lowpass 24 db/Oct"
+    {kParamFilterType, kFilterLP24},
     {kParamFilterCutoff, 2000.},
     {kParamFilterResonance, 60.},
     {kParamLfo1Sync, 0.},
@@ -60,16 +38,22 @@ std::vector<std::pair<int, double>> FullChanges()
   c.insert(c.end(), std::begin(more), std::end(more));
 
   // All eight slots, each with its own source and destination pair.
-  const int slots[8][3] = {
-    {kSrcLfo1, kDstCutoff, 50},        {kSrcLfo2, kDstGlobalPitch, 5},   {kSrcModEnv1, kDstFMAmount, 30},
-    {kSrcModEnv2, kDstOpBLevel, 40},   {kSrcModwheel, kDstOpCPhase, 20}, {kSrcAftertouch, kDstResonance, 20},
-    {kSrcLfo1, kDstOpDFeedback, 20},   {kSrcLfo2, kDstOpAPitch, 10},
+  const int slots[kNumModSlots][3] = {
+    {kModSrcLfo1, kModDstCutoff, 50},
+    {kModSrcLfo2, kModDstGlobalPitch, 5},
+    {kModSrcModEnv1, kModDstFMAmount, 30},
+    {kModSrcModEnv2, kModDstOpBLevel, 40},
+    {kModSrcModWheel, kModDstOpCPhase, 20},
+    {kModSrcAftertouch, kModDstResonance, 20},
+    {kModSrcLfo1, kModDstOpDFeedback, 20},
+    {kModSrcLfo2, kModDstOpAPitch, 10},
   };
-  for (int s = 0; s < 8; ++s)
+  for (int s = 0; s < kNumModSlots; ++s)
   {
-    c.push_back({kParamMod1Source + 3 * s, slots[s][0]});
-    c.push_back({kParamMod1Destination + 3 * s, slots[s][1]});
-    c.push_back({kParamMod1Amount + 3 * s, slots[s][2]});
+    const ModSlotParamIds slot = ParamsOfModSlot(s);
+    c.push_back({slot.mSource, slots[s][0]});
+    c.push_back({slot.mDestination, slots[s][1]});
+    c.push_back({slot.mAmount, slots[s][2]});
   }
   return c;
 }

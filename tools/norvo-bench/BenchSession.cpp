@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "IMidiMsg.h"
+#include "ScopedFlushDenormals.h"
 #include "Norvo.h"
+#include "dsp/NorvoVoice.h"
 
 double ThreadCpuSeconds()
 {
@@ -78,9 +80,17 @@ RenderResult BenchSession::Render(const BenchPatch& patch, const RenderOptions& 
   auto blocksFor = [&](double seconds) {
     return static_cast<long>(std::lround(std::max(0., seconds) * options.mSampleRate / block));
   };
+  // Each block as the framework hands it to the plug-in: outputs zeroed,
+  // denormals flushed.
+  auto renderBlock = [&] {
+    iplug::ScopedFlushDenormals flush;
+    std::fill(left.begin(), left.end(), 0.);
+    std::fill(right.begin(), right.end(), 0.);
+    dsp.ProcessBlock(nullptr, outputs, 2, block);
+  };
   auto render = [&](long blocks) {
     for (long b = 0; b < blocks; ++b)
-      dsp.ProcessBlock(nullptr, outputs, 2, block);
+      renderBlock();
   };
 
   render(blocksFor(0.05)); // the changes are applied and the gains settle
@@ -105,7 +115,7 @@ RenderResult BenchSession::Render(const BenchPatch& patch, const RenderOptions& 
   // Checked outside the timed runs, so the check costs nothing there.
   for (long b = 0; b < blocksFor(0.1); ++b)
   {
-    dsp.ProcessBlock(nullptr, outputs, 2, block);
+    renderBlock();
     for (int i = 0; i < block; ++i)
     {
       for (double s : {left[static_cast<size_t>(i)], right[static_cast<size_t>(i)]})

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ParamUnits.h"
+
 struct Distortion
 {
   double mGain = 1.;    // 2^(dB / 6)
@@ -25,8 +27,8 @@ struct Distortion
   void SetMaxVolDb(double db) { mThreshold = std::exp2(db / 6.); }
   void SetMix(double percent)
   {
-    mWet = percent * 0.01;
-    mDry = 1. - percent * 0.01;
+    mWet = PercentToUnit(percent);
+    mDry = 1. - PercentToUnit(percent);
   }
 
   double Process(double x) const

@@ -70,9 +70,11 @@ public:
   NorvoDSP(const NorvoDSP&) = delete;
   NorvoDSP& operator=(const NorvoDSP&) = delete;
 
-  // Renders nFrames into outputs[0..nOutputs). Inputs, song position, transport
-  // and the tempo argument are not used; the host tempo arrives via SetTempo.
-  // Silence until the first Reset.
+  // Renders nFrames into outputs[0..nOutputs), which arrive zeroed and with
+  // denormals flushed to zero: the framework's ProcessBuffers does both, and
+  // so must anything else that drives the engine. Inputs, song position,
+  // transport and the tempo argument are not used; the host tempo arrives via
+  // SetTempo. Adds nothing until the first Reset.
   void ProcessBlock(T** inputs, T** outputs, int nOutputs, int nFrames, double qnPos = 0.,
                     bool transportIsRunning = false, double tempo = 120.);
 
@@ -166,7 +168,17 @@ public:
   double mGlideTimeMs = 0.;
 
 private:
+  // The setter, by family of parameters: operator k's field, LFO lfo's
+  // field, modulation slot's field, or the parameter itself.
   void ApplyParam(int paramIdx, double value);
+  void ApplyOperatorParam(int k, int field, double v);
+  void ApplySoundParam(int paramIdx, double v); // algorithm and filter
+  void ApplyLfoParam(int lfo, int field, double v);
+  void ApplyModSlotParam(int slot, int field, double v);
+  void ApplyEffectParam(int paramIdx, double v); // chorus, distortion, reverb
+  void ApplyDelayParam(int paramIdx, double v);
+  void ApplyPlayingParam(int paramIdx, double v); // bend, glide, gain, MPE, drift, mono, DAC, transpose
+  void SetMPE(bool on);
   bool ApplyCommand(const EngineCommand& command);
   void ApplyTempo(double bpm);
   void BuildChorusUnits(int rate);
@@ -210,8 +222,6 @@ private:
   FastRandom mRandom;
 };
 
-#include "NorvoVoice.h"
-#include "NorvoDSPImpl.h"
-#include "NorvoDSPSetParam.h"
-
+// Built in NorvoDSP.cpp (the frame), NorvoDSPSetParam.cpp (the setter) and
+// NorvoVoice.cpp (the voice, declared in NorvoVoice.h).
 extern template class NorvoDSP<double>;

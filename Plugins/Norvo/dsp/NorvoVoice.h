@@ -3,284 +3,38 @@
 // One voice of the engine: four FM operators (wave-table oscillators with
 // their envelopes) connected by the current algorithm, a filter, and a
 // modulation matrix with two envelopes and two LFOs. Mono output, added to
-// output channels 0 and 1. Included by NorvoDSP.h.
+// output channels 0 and 1. Built in NorvoVoice.cpp.
 //
 // Single precision inside; per chunk of at most 32 samples everything but the
 // operator envelopes and the smoothed levels is computed once.
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "ModMatrix.h"
 #include "MultistageEnvelope.h"
-#include "OperatorLanes.h"
+#include "NorvoDSP.h"
 #include "SynthVoice.h"
 #include "VoiceFilter.h"
-#include "WDL_String.h"
 #include "WaveTableOsc.h"
 
 template <typename T>
 class NorvoDSP<T>::Voice : public iplug::SynthVoice
 {
 public:
-  Voice(NorvoDSP<T>* owner, int index)
-    : mOwner(owner)
-    , mVoiceIndex(index)
-  {
-    GlobalParams* gp = owner->mGlobalParams;
-    for (int k = 0; k < kNumOperators; ++k)
-    {
-      mOps[k].mParams = &gp->mOp[k];
-      WDL_String name;
-      name.SetFormatted(32, "Op EG %i", k);
-      mOpEnv[k] = std::make_unique<MultistageEnvelope<float>>(name.Get(), false);
-    }
-    mModMatrix = std::make_unique<ModMatrix<float>>(gp);
-    mFilter.SetType(kFilterLP6);
-  }
+  Voice(NorvoDSP<T>* owner, int index);
 
   ~Voice() override = default;
 
-  bool GetBusy() const override
-  {
-    if (!mOpEnv[0]->IsIdle())
-      return true;
-    const bool* carriers = mOwner->mGlobalParams->mAlgorithmCarriers[mOwner->mGlobalParams->GetAlgorithmRow()];
-    for (int k = 1; k < kNumOperators; ++k)
-    {
-      if (carriers[k] && !mOpEnv[k]->IsIdle())
-        return true;
-    }
-    return false;
-  }
+  bool GetBusy() const override;
 
-  void Trigger(double velocity, bool /*retrigger*/) override
-  {
-    GlobalParams& gp = *mOwner->mGlobalParams;
-    const float v = static_cast<float>(velocity);
-    float gain[kNumOperators];
-    for (int k = 0; k < kNumOperators; ++k)
-    {
-      const float sense = gp.mOp[k].mVelSense;
-      gain[k] = std::pow(std::max(0.f, sense * v + (1.f - sense)), 0.8f);
-    }
+  void Trigger(double velocity, bool /*retrigger*/) override;
 
-    const int note = GetKey() + gp.mTranspose;
-    // Velocity > Frequency raises each operator by whole semitones; the note
-    // itself is carried by the glide value, so the operator offsets hold only
-    // the shift (and the drift added below).
-    const int baseNote = std::clamp(note, 0, 127);
-    for (int k = 0; k < kNumOperators; ++k)
-    {
-      const double shifted = velocity * static_cast<double>(gp.mOp[k].mVelToFreq) + note;
-      const int n = std::clamp(static_cast<int>(std::clamp(shifted, -1e6, 1e6)), 0, 127);
-      mOpNoteOffset[k] = static_cast<float>(n - 69);
-      mOpOctave[k] = static_cast<float>(baseNote - 69) / 12.f;
-    }
-
-    const int prev = mOwner->mLastNote;
-    mOwner->mLastNote = note;
-    float r = mOwner->NextDrift();
-    const float drift = gp.mPitchDrift;
-
-    if (!gp.mMonophonic)
-    {
-      StartGlide(prev, note);
-      for (float& offset : mOpNoteOffset)
-        offset += r * drift;
-      StartEnvelopes(gain);
-      NoteStartResets();
-      return;
-    }
-
-    if (mVoiceIndex == 0)
-    {
-      const int s = mOwner->mMonoVoiceCounter;
-      mOwner->mMonoVoiceCounter = (s + 1) % std::max(1, mOwner->NVoices());
-      gp.mMonoVoice = s;
-      gp.mMonoPrevNote = prev;
-      gp.mMonoDrift = r;
-    }
-    else
-      r = gp.mMonoDrift;
-
-    const bool sounding = (mVoiceIndex == gp.mMonoVoice);
-    if (sounding)
-      StartEnvelopes(gain);
-    else
-      Release();
-    for (float& offset : mOpNoteOffset)
-      offset += r * drift;
-    StartGlide(gp.mMonoPrevNote, note);
-    if (sounding)
-      NoteStartResets();
-  }
-
-  void Release() override
-  {
-    for (auto& env : mOpEnv)
-      env->Release();
-    mModMatrix->mModEnv1.Release();
-    mModMatrix->mModEnv2.Release();
-  }
+  void Release() override;
 
   void ProcessSamplesAccumulating(iplug::sample** inputs, iplug::sample** outputs, int /*nInputs*/,
-                                  int /*nOutputs*/, int startIdx, int nFrames) override
-  {
-    GlobalParams& gp = *mOwner->mGlobalParams;
-    const Routing& routing = mOwner->GetRouting();
-    ModMatrix<float>& mm = *mModMatrix;
+                                  int /*nOutputs*/, int startIdx, int nFrames) override;
 
-    // Glide: one value per chunk, the one at its end.
-    float g;
-    if (mGlideCounter < mGlideSamples)
-    {
-      g = mGlideStart + static_cast<float>(std::min(mGlideCounter + nFrames, mGlideSamples)) * mGlideStep;
-      mGlideCounter += nFrames + 1;
-    }
-    else
-    {
-      g = mGlideTarget;
-      // Bounded so that a long note never overflows the counter.
-      mGlideCounter = std::min(mGlideCounter + nFrames, 1 << 30);
-    }
-
-    float b = static_cast<float>(GetPitchBend()) * mOwner->mPitchBendScale;
-    if (!(std::fabs(b) <= static_cast<float>(kMaxBendSemitones)))
-      b = std::isnan(b) ? 0.f : std::copysign(static_cast<float>(kMaxBendSemitones), b);
-    const float pressure = static_cast<float>(GetPressure());
-    const float timbre = static_cast<float>(GetTimbre());
-
-    // Modulation, stepped once here for the chunk's first sample.
-    mm.mSources[0] = mm.mModEnv1.FastProcess();
-    mm.mSources[1] = mm.mModEnv2.FastProcess();
-    mm.mSources[2] = mm.mLfo1.GetOutput();
-    mm.mSources[3] = mm.mLfo2.GetOutput();
-    mm.mSources[4] = mOwner->mModWheel;
-    mm.mSources[5] = mOwner->mAftertouch;
-    mm.mSources[6] = pressure;
-    mm.mSources[7] = timbre;
-    mm.ProcessTargets();
-    const float* targets = mm.mTargets;
-
-    const WaveTableSet* set = mOwner->GetTableSet();
-    float phaseOffset[kNumOperators];
-    float levelMod[kNumOperators];
-    for (int k = 0; k < kNumOperators; ++k)
-    {
-      OpParams& op = gp.mOp[k];
-      const float semis = mOpNoteOffset[k] + b + targets[kTargetOpAPitch + k] + targets[kTargetGlobalPitch];
-      float hz = 440.f * std::exp2(semis / 12.f + g - mOpOctave[k]);
-      if (!std::isfinite(hz))
-        hz = 0.f;
-      const float inc = (op.mRatio * hz + op.mOffset) * op.mTableSizeDivSampleRate;
-      mOps[k].Prepare(set, op.mWaveTableIdx, hz, inc);
-      phaseOffset[k] = op.mPhase + mm.mPhaseTargets[k];
-      levelMod[k] = targets[kTargetOpALevel + k];
-    }
-
-    mFilter.UpdateCoefficients(gp.mFilterType, gp.mFilterCutoff, targets[kTargetCutoff],
-                               targets[kTargetResonance]);
-
-    const float S = targets[kTargetFMAmount] + static_cast<float>(gp.mFMAmount);
-    const float rBA = routing.mDepth[1][0] * S, rCA = routing.mDepth[2][0] * S, rDA = routing.mDepth[3][0] * S;
-    const float rCB = routing.mDepth[2][1] * S, rDB = routing.mDepth[3][1] * S;
-    const float rDC = routing.mDepth[3][2] * S;
-    const float rDD =
-      routing.mDepth[3][3] * (static_cast<float>(gp.mFeedback) + targets[kTargetOpDFeedback]) * S;
-    const float gA = routing.mGain[0], gB = routing.mGain[1], gC = routing.mGain[2], gD = routing.mGain[3];
-    const float voiceGain = static_cast<float>(GetGain());
-
-    double* out0 = outputs[0] + startIdx;
-    double* out1 = outputs[1] + startIdx;
-
-    // The operator state lives in registers for the chunk, one operator per
-    // lane, so that the stores of the loop (which may alias any float) do not
-    // force it back to memory.
-    const float* const tables[kNumOperators] = {mOps[0].GetTable(), mOps[1].GetTable(), mOps[2].GetTable(),
-                                                mOps[3].GetTable()};
-    const OperatorLanes lanes(tables);
-    __m128 phase = _mm_setr_ps(mOps[0].mPhase, mOps[1].mPhase, mOps[2].mPhase, mOps[3].mPhase);
-    const __m128 step = _mm_setr_ps(mOps[0].mPhaseInc, mOps[1].mPhaseInc, mOps[2].mPhaseInc, mOps[3].mPhaseInc);
-    __m128 modIn = _mm_setr_ps(mOps[0].mModInput, mOps[1].mModInput, mOps[2].mModInput, mOps[3].mModInput);
-    const __m128 offset = _mm_loadu_ps(phaseOffset);
-    // Modulation inputs: A = (rBA B + rCA C) + rDA D, B = rCB C + rDB D,
-    // C = rDC D, D = rDD D; lanes take the first terms, then the second
-    // for A and B, then the third for A.
-    const __m128 depth1 = _mm_setr_ps(rBA, rCB, rDC, rDD);
-    const __m128 depth2 = _mm_setr_ps(rCA, rDB, 0.f, 0.f);
-    const __m128 depth3 = _mm_set_ss(rDA);
-    const __m128 mixGain = _mm_setr_ps(gA, gB, gC, gD);
-
-    for (int done = 0; done < nFrames; done += kChunkSize)
-    {
-      const int n = std::min(kChunkSize, nFrames - done);
-      // Per operator: envelope x smoothed level + level modulation, stored
-      // with the four operators of a sample side by side.
-      alignas(16) float amp[kChunkSize][kNumOperators];
-      for (int k = 0; k < kNumOperators; ++k)
-      {
-        float env[kChunkSize];
-        mOpEnv[k]->ProcessBlock(env, n);
-        const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
-        const float mod = levelMod[k];
-        for (int s = 0; s < n; ++s)
-          amp[s][k] = env[s] * static_cast<float>(level[s]) + mod;
-      }
-
-      double* o0 = out0 + done;
-      double* o1 = out1 + done;
-      mFilter.ProcessBlock(
-        n,
-        [&](int s) __attribute__((always_inline)) {
-          const __m128 x = lanes.Step(phase, step, _mm_add_ps(modIn, offset));
-          const __m128 out = OperatorLanes::ClampUnit(_mm_mul_ps(x, _mm_load_ps(amp[s])));
-
-          const __m128 first = _mm_mul_ps(depth1, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 2, 1)));
-          const __m128 second = _mm_mul_ps(depth2, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 2)));
-          const __m128 third = _mm_mul_ss(depth3, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
-          const __m128 sum2 = _mm_castpd_ps(
-            _mm_move_sd(_mm_castps_pd(first), _mm_castps_pd(_mm_add_ps(first, second))));
-          modIn = _mm_add_ss(sum2, third);
-
-          alignas(16) float mix[kNumOperators];
-          _mm_store_ps(mix, _mm_mul_ps(out, mixGain));
-          return voiceGain * (((mix[0] + mix[1]) + mix[2]) + mix[3]);
-        },
-        [&](int s, float filtered) __attribute__((always_inline)) {
-          const double y = filtered;
-          o0[s] += y;
-          o1[s] += y;
-        });
-    }
-
-    alignas(16) float state[kNumOperators];
-    _mm_store_ps(state, phase);
-    for (int k = 0; k < kNumOperators; ++k)
-      mOps[k].mPhase = state[k];
-    _mm_store_ps(state, modIn);
-    for (int k = 0; k < kNumOperators; ++k)
-      mOps[k].mModInput = state[k];
-
-    // The sources advance with every further sample of the chunk; their values
-    // are read at the next chunk's start, so they step apart from the operators.
-    if (nFrames > 1)
-    {
-      mm.mModEnv1.Skip(nFrames - 1);
-      mm.mModEnv2.Skip(nFrames - 1);
-      mm.mLfo1.Skip(nFrames - 1);
-      mm.mLfo2.Skip(nFrames - 1);
-    }
-  }
-
-  void SetSampleRateAndBlockSize(double sampleRate, int /*blockSize*/) override
-  {
-    mSampleRate = static_cast<float>(sampleRate);
-    mFilter.SetSampleRate(sampleRate);
-    mModMatrix->mModEnv1.mSkipShortFirstStage = true;
-    mModMatrix->mModEnv2.mSkipShortFirstStage = true;
-  }
+  void SetSampleRateAndBlockSize(double sampleRate, int /*blockSize*/) override;
 
   void SetProgramNumber(int) override {}
   void SetControl(int, float) override {}
@@ -289,12 +43,7 @@ public:
 
   // Glide length from a time in ms (truncated to whole ms) at this voice's rate;
   // a glide in progress continues at the new speed.
-  void SetGlideTime(double ms)
-  {
-    const double wholeMs = std::trunc(std::clamp(static_cast<double>(static_cast<float>(ms)), 0., 1e6));
-    mGlideSamples = static_cast<int>(std::min(static_cast<double>(mSampleRate) * wholeMs * 0.001, 1e9));
-    mGlideStep = mGlideSamples != 0 ? (mGlideTarget - mGlideStart) / static_cast<float>(mGlideSamples) : 0.f;
-  }
+  void SetGlideTime(double ms);
 
   VoiceFilter& GetFilter() { return mFilter; }
   ModMatrix<float>& GetModMatrix() { return *mModMatrix; }
@@ -309,31 +58,11 @@ public:
   float GetOpNoteOffset(int k) const { return mOpNoteOffset[k]; }
 
 private:
-  void StartGlide(int fromNote, int toNote)
-  {
-    mGlideStart = static_cast<float>(fromNote - 69) / 12.f;
-    mGlideTarget = static_cast<float>(toNote - 69) / 12.f;
-    mGlideStep = mGlideSamples != 0 ? (mGlideTarget - mGlideStart) / static_cast<float>(mGlideSamples) : 0.f;
-    mGlideCounter = 0;
-  }
+  void StartGlide(int fromNote, int toNote);
 
-  void StartEnvelopes(const float* gain)
-  {
-    const EnvelopeSnapshot* env = mOwner->NoteStartEnvelopes();
-    for (int k = 0; k < kNumOperators; ++k)
-      mOpEnv[k]->Start(env[kEnvelopeOpA + k].Get(), gain[k], 1.f);
-    mModMatrix->mModEnv1.Start(env[kEnvelopeMod1].Get(), 1.f, 1.f);
-    mModMatrix->mModEnv2.Start(env[kEnvelopeMod2].Get(), 1.f, 1.f);
-  }
+  void StartEnvelopes(const float* gain);
 
-  void NoteStartResets()
-  {
-    for (WaveTableOsc& op : mOps)
-      op.ResetPhase();
-    mModMatrix->mLfo1.NoteStart();
-    mModMatrix->mLfo2.NoteStart();
-    mFilter.Reset();
-  }
+  void NoteStartResets();
 
   WaveTableOsc mOps[kNumOperators];
   std::unique_ptr<MultistageEnvelope<float>> mOpEnv[kNumOperators];

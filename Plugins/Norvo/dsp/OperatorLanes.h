@@ -85,11 +85,6 @@ private:
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p)));
   }
 
-  static __m128 Select(__m128 mask, __m128 ifSet, __m128 otherwise)
-  {
-    return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, otherwise));
-  }
-
   const float* mTable0;
   const float* mTable1;
   const float* mTable2;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "ParamUnits.h"
+
 namespace
 {
 // Lines of the right channel per block, in the order their values are mixed
@@ -114,7 +116,7 @@ void Reverb::SetMix(double percent)
 {
   if (!std::isfinite(percent))
     return;
-  mWet = percent * 0.01;
+  mWet = PercentToUnit(percent);
   mDry = 1. - mWet;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ParamUnits.h"
+
 namespace
 {
 struct TypeSettings
@@ -24,6 +26,9 @@ constexpr TypeSettings kTypeSettings[6] = {
 };
 
 constexpr int kFirstFormantType = 6;
+// The formants move by cutoff / 20000 - 0.5: -50 % .. +50 % over the cutoff's range.
+constexpr float kFormantShiftPerHz = 0.00005f;
+constexpr float kFormantShiftAtZero = -0.5f;
 constexpr int kLastType = 10;
 } // namespace
 
@@ -61,7 +66,7 @@ void VoiceFilter::SetType(int type)
 
 void VoiceFilter::SetResonance(double percent)
 {
-  float q = static_cast<float>(percent * 0.01);
+  float q = static_cast<float>(PercentToUnit(percent));
   q0 = std::isfinite(q) ? q : 0.f;
   mOneMinusQ = 1.f - q0;
   k = 3.5f * q0;
@@ -72,7 +77,7 @@ void VoiceFilter::SetFormantShift(double cutoffHz)
 {
   if (mSelectedType < kFirstFormantType)
     return;
-  const float shift = static_cast<float>(cutoffHz) * 0.00005f - 0.5f;
+  const float shift = static_cast<float>(cutoffHz) * kFormantShiftPerHz + kFormantShiftAtZero;
   mFormantFilter.mShift = std::isfinite(shift) ? shift : 0.f;
 }
 

@@ -5,7 +5,8 @@
 // band-pass, and the formant filter, selected by the filter type.
 //
 // Per chunk the voice calls UpdateCoefficients with the type, the cutoff and
-// its modulation targets; per sample Process. The setter's per-voice calls are
+// its modulation targets, then ProcessBlock over the chunk's samples (Process
+// is the same for one sample). The setter's per-voice calls are
 // SetType, SetResonance and SetFormantShift.
 
 #include <cmath>
@@ -46,19 +47,12 @@ public:
   /** One sample, with the mode of the last UpdateCoefficients. */
   float Process(float x)
   {
-    switch (mMode)
-    {
-    case kModeLadder:
-      return ProcessLadder(x);
-    case kModeStateVariable:
-      return ProcessStateVariable(x);
-    default:
-      return mFormantFilter.Process(x);
-    }
+    float y = 0.f;
+    ProcessBlock(1, [x](int) { return x; }, [&y](int, float out) { y = out; });
+    return y;
   }
 
-  /** n samples, exactly as n Process calls would give them: input s comes
-   *  from source(s), output s goes to sink(s, y). The mode and coefficients
+  /** n samples: input s comes from source(s), output s goes to sink(s, y). The mode and coefficients
    *  are read once and the states stay in registers; the caller's per-sample
    *  work runs in the same loop, so both overlap. */
   template <typename Source, typename Sink>
@@ -157,44 +151,6 @@ private:
     kModeStateVariable,
     kModeFormant
   };
-
-  float ProcessLadder(float x)
-  {
-    const float S = (((G * s1 + s2) * G + s3) * G + s4) * mInvOnePlusG;
-    const float u = (x - k * S) * mInvFeedbackNorm;
-    const float d1 = (u - s1) * G;
-    const float y1 = s1 + d1;
-    s1 = mSatOutScale * SaturatorAtan(mSatInScale * (y1 + d1));
-    const float d2 = (y1 - s2) * G;
-    const float y2 = s2 + d2;
-    s2 = y2 + d2;
-    const float d3 = (y2 - s3) * G;
-    const float y3 = s3 + d3;
-    s3 = y3 + d3;
-    const float d4 = (y3 - s4) * G;
-    const float y4 = s4 + d4;
-    s4 = y4 + d4;
-    float out;
-    switch (mLadderTap)
-    {
-    case 0:
-      out = y3 * mSecondTapWeight + y4 * mFilterMix[0];
-      break;
-    case 1:
-      out = y2 * mSecondTapWeight + y3 * mFilterMix[0];
-      break;
-    case 2:
-      out = y1 * mSecondTapWeight + y2 * mFilterMix[0];
-      break;
-    case 3:
-      out = y1;
-      break;
-    default:
-      out = 0.f;
-      break;
-    }
-    return out * mMakeup;
-  }
 
   // Inlined into the caller, so that the state its source and sink capture
   // by reference can stay in registers.
