@@ -13,3 +13,17 @@ if [ -d "$top/build/release/Norvo.vst3" ]; then
   cp -a "$top/build/release/Norvo.vst3" "$HOME/.vst3/"
   echo "Installed $HOME/.vst3/Norvo.vst3"
 fi
+# The user manual goes where the editor's "User Manual" item looks for it: the settings folder.
+manual="$top/build/release/manual/Norvo Manual.pdf"
+if [ -f "$manual" ]; then
+  if [ -n "${NORVO_SETTINGS_DIR:-}" ]; then
+    settings="$NORVO_SETTINGS_DIR"
+  elif [ "${XDG_DATA_HOME:-}" != "" ] && [ "${XDG_DATA_HOME#/}" != "$XDG_DATA_HOME" ]; then
+    settings="$XDG_DATA_HOME/Tallowerk/Norvo"
+  else
+    settings="$HOME/.local/share/Tallowerk/Norvo"
+  fi
+  mkdir -p "$settings"
+  cp "$manual" "$settings/"
+  echo "Installed $settings/Norvo Manual.pdf"
+fi
