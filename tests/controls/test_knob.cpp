@@ -7,9 +7,9 @@
 #include <string>
 
 #include "_Shared/Controls/IVTWKnobControl.h"
-#include "support/ControlProbe.h"
+#include "support/WidgetTestSupport.h"
 
-using namespace controlprobe;
+using namespace widgettest;
 
 namespace {
 
@@ -77,8 +77,8 @@ struct KnobFixture : ::testing::Test
     PolarPoint(kCX, kCY, angle, radius, x, y);
     return g.GetPixel(x, y);
   }
-  bool ArcAt(float angle) const { return Near(At(angle, 0.72f * kR + kThick), kProbeFG); }
-  bool RingAt(float angle) const { return Near(At(angle, 54.5f), kProbeSH); }
+  bool ArcAt(float angle) const { return Near(At(angle, 0.72f * kR + kThick), kProbeFG, 24); }
+  bool RingAt(float angle) const { return Near(At(angle, 54.5f), kProbeSH, 24); }
   bool PointerAt(float angle) const { return Near(At(angle, 20.f), kProbeFR, 60); }
   static float Angle(double v) { return -135.f + 270.f * static_cast<float>(v); }
 

@@ -10,9 +10,9 @@
 #include "_Shared/Controls/IDropdownPanelControl.h"
 #include "_Shared/Controls/ITWCaptionControl.h"
 #include "_Shared/Controls/ITextActionControl.h"
-#include "support/ControlProbe.h"
+#include "support/WidgetTestSupport.h"
 
-using namespace controlprobe;
+using namespace widgettest;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,7 +18,46 @@ namespace widgettest {
 using namespace iplug;
 using namespace iplug::igraphics;
 
-class WidgetDelegate : public IEditorDelegate
+/** Records what a control tells the host: 'B' gesture begin, 'S' value sent, 'E' gesture end. */
+class RecordingDelegate : public IEditorDelegate
+{
+public:
+  struct Event
+  {
+    char kind;
+    int idx;
+    double value;
+  };
+
+  explicit RecordingDelegate(int nParams) : IEditorDelegate(nParams) {}
+
+  void SendParameterValueFromUI(int idx, double v) override
+  {
+    events.push_back({'S', idx, v});
+    IEditorDelegate::SendParameterValueFromUI(idx, v);
+  }
+  void BeginInformHostOfParamChangeFromUI(int idx) override { events.push_back({'B', idx, 0.0}); }
+  void EndInformHostOfParamChangeFromUI(int idx) override { events.push_back({'E', idx, 0.0}); }
+
+  /** The parameter's value in its own units. */
+  double Value(int idx) const { return GetParam(idx)->Value(); }
+  int Count(char kind) const
+  {
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) { return e.kind == kind; }));
+  }
+  /** The kinds of the events as a string, e.g. "BSE". */
+  std::string Kinds() const
+  {
+    std::string s;
+    for (const auto& e : events) s += e.kind;
+    return s;
+  }
+
+  std::vector<Event> events;
+};
+
+/** A few parameters of the kinds the editor's fields and switches edit. */
+class WidgetDelegate : public RecordingDelegate
 {
 public:
   enum EParams
@@ -31,14 +71,7 @@ public:
     kNumParams
   };
 
-  struct Event
-  {
-    char kind; // 'B' begin, 'S' value sent, 'E' end
-    int idx;
-    double value;
-  };
-
-  WidgetDelegate() : IEditorDelegate(kNumParams)
+  WidgetDelegate() : RecordingDelegate(kNumParams)
   {
     GetParam(kRatio)->InitDouble("Op A Ratio", 1.0, 0.0, 32.0, 0.0001);
     GetParam(kOffset)->InitDouble("Op A Offset", 0.0, 0.0, 9999.0, 0.01, "Hz");
@@ -47,25 +80,6 @@ public:
     GetParam(kMode)->InitEnum("Mode", 0, {"One", "Two", "Three"});
     GetParam(kSwitch)->InitBool("Switch", false);
   }
-
-  void SendParameterValueFromUI(int idx, double v) override
-  {
-    events.push_back({'S', idx, v});
-    IEditorDelegate::SendParameterValueFromUI(idx, v);
-  }
-  void BeginInformHostOfParamChangeFromUI(int idx) override { events.push_back({'B', idx, 0.0}); }
-  void EndInformHostOfParamChangeFromUI(int idx) override { events.push_back({'E', idx, 0.0}); }
-
-  double Value(int idx) const { return GetParam(idx)->Value(); }
-  /** The kinds of the events as a string, e.g. "BSE". */
-  std::string Kinds() const
-  {
-    std::string s;
-    for (const auto& e : events) s += e.kind;
-    return s;
-  }
-
-  std::vector<Event> events;
 };
 
 template <class T>
@@ -94,6 +108,24 @@ inline bool Near(const IColor& a, const IColor& b, int tol = 2)
 {
   return std::abs(a.A - b.A) <= tol && std::abs(a.R - b.R) <= tol && std::abs(a.G - b.G) <= tol &&
          std::abs(a.B - b.B) <= tol;
+}
+
+/** The point at angle degrees (0 up, clockwise) and radius r around (cx, cy). */
+inline void PolarPoint(float cx, float cy, float angle, float r, float& x, float& y)
+{
+  const double rad = angle * 3.14159265358979323846 / 180.0;
+  x = cx + r * static_cast<float>(std::sin(rad));
+  y = cy - r * static_cast<float>(std::cos(rad));
+}
+
+inline ::testing::AssertionResult PixelIs(const IGraphicsHeadless& g, float x, float y, const IColor& expected,
+                                          int tol = 24)
+{
+  const IColor c = g.GetPixel(x, y);
+  if (Near(c, expected, tol)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << c.A << ", " << c.R << ", "
+                                       << c.G << ", " << c.B << "), expected (" << expected.A << ", " << expected.R
+                                       << ", " << expected.G << ", " << expected.B << ")";
 }
 
 inline ::testing::AssertionResult ColorIs(const IColor& got, const IColor& want, int tol = 2)
