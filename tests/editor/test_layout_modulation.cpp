@@ -269,13 +269,17 @@ TEST_F(ModulationSectionTest, TheKnobsAndSelectorsAreDressedForTheirRoles)
     EXPECT_EQ(pWave->GetPictureIndex(), kLfoSampleHold);
   }
 
-  // The captions show the sources' and destinations' own names.
+  // The selectors show the sources', destinations' and shapes' own names, without the unit labels
+  // ("SOURCE", "DESTINATION", "WAVEFORM") that would run under their triangles.
   Automate(kParamMod1Source, kModSrcLfo1);
+  Automate(kParamMod1Destination, kModDstCutoff);
   auto* pSource = dynamic_cast<ITWCaptionControl*>(g.GetControl(first + kLfoControls + 8));
-  ASSERT_NE(pSource, nullptr);
-  WDL_String display;
-  mPlug->GetParam(kParamMod1Source)->GetDisplay(display);
-  EXPECT_EQ(pSource->GetCaptionText().rfind(display.Get(), 0), 0u) << pSource->GetCaptionText();
+  auto* pDest = dynamic_cast<ITWCaptionControl*>(g.GetControl(first + kLfoControls + 10));
+  auto* pWave = dynamic_cast<IDropdownPanelControl*>(g.GetControl(first));
+  ASSERT_TRUE(pSource && pDest && pWave);
+  EXPECT_EQ(pSource->GetCaptionText(), "LFO 1 ");
+  EXPECT_EQ(pDest->GetCaptionText(), "Cutoff ");
+  EXPECT_EQ(pWave->GetValueText(), "S & H ");
 }
 
 TEST_F(ModulationSectionTest, EachOpeningAppliesTheRateRuleToLfo1AndStartsOnTheFirstPages)
