@@ -119,7 +119,7 @@ void ProbeEditor(const Picture& shot, float s)
   ExpectNear(at(360, 26), 15, 15, 15, "preset bar");
   ExpectNear(at(14, 44), 15, 15, 15, "caption band of the operator frame");
   ExpectNear(at(100, 200), 50, 50, 50, "inside the operator frame");
-  ExpectNear(at(800, 680), 50, 50, 50, "the keyboard strip's frame");
+  ExpectNear(at(780, 648), 50, 50, 50, "the keyboard strip's frame");
   // The background between the frames: lighter at the top than at the bottom.
   const Pixel top = at(5, 32), bottom = at(5, 716);
   EXPECT_NEAR(top.r, 102, 4);
@@ -195,6 +195,23 @@ TEST_F(NorvoEditorInHost, TheSizeMenuResizesTheHostWindowAndAReopenedEditorKeeps
   for (const auto& l : lines)
     sized += l == "size 1264 898";
   EXPECT_EQ(sized, 2) << "the reopened editor keeps 125 %: " << Text(lines);
+}
+
+TEST_F(NorvoEditorInHost, AClickOnAKeyOfTheWindowSoundsANoteThatStopsAfterTheRelease)
+{
+  // Middle C, the 22nd white key of the keyboard at (88,631)-(641,706), near its bottom edge.
+  const int keyX = int(88 + 21.5 * (641 - 88) / 36.0);
+  int rc = -1;
+  const auto lines = Host({"--audio", "--run", "300", "--click", std::to_string(keyX) + ",700", "--run", "500"}, rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  std::vector<double> levels;
+  for (const auto& l : lines)
+    if (l.rfind("level ", 0) == 0)
+      levels.push_back(std::stod(l.substr(6)));
+  ASSERT_EQ(levels.size(), 3u) << "one level per step: " << Text(lines);
+  EXPECT_LT(levels[0], -60.0) << "silent before the click: " << Text(lines);
+  EXPECT_GT(levels[1], -60.0) << "the note sounds: " << Text(lines);
+  EXPECT_LT(levels[2], -60.0) << "and stops after the release: " << Text(lines);
 }
 
 int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv, 2200, 1600); }
