@@ -169,10 +169,19 @@ TEST_F(NorvoEditorInHost, OpensAtTheStoredScaleOf200Percent)
 TEST_F(NorvoEditorInHost, WithoutTheKeyboardStripTheEditorIs631High)
 {
   WriteSettings("1", false);
+  const std::string shot = std::string(NORVO_SHOT_DIR) + "/norvo-editor-100-no-keyboard.png";
+  fs::remove(shot);
   int rc = -1;
-  const auto lines = Host({"--run", "100", "--size"}, rc);
+  const auto lines = Host({"--run", "300", "--size", "--shot", shot}, rc);
   ASSERT_EQ(rc, 0) << Text(lines);
   EXPECT_TRUE(Has(lines, "size 1011 631")) << Text(lines);
+
+  const Picture picture(shot);
+  ASSERT_TRUE(picture.Ok());
+  ASSERT_EQ(picture.Height(), 631);
+  // The bottom row is the background below the last sections, not the strip's frame.
+  const Pixel bottom = picture.At(800, 630);
+  EXPECT_GT(bottom.r, 60);
 }
 
 TEST_F(NorvoEditorInHost, TheSizeMenuResizesTheHostWindowAndAReopenedEditorKeepsIt)

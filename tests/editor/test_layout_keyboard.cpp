@@ -227,6 +227,70 @@ TEST_F(KeyboardStripTest, AKeyPressPlaysTheInstrumentAndItsReleaseEndsTheNote)
   EXPECT_LT(Render(), 0.001) << "silent after the release";
 }
 
+TEST_F(KeyboardStripTest, ThePressHeightGivesTheVelocityOnWhiteAndBlackKeys)
+{
+  mPlug->ResetProcessing(48000.0, 256);
+  IGraphicsHeadless& g = OpenEditor();
+  // The keyboard is 75 high, its black keys 45; the bottom 5 % of either plays at full velocity.
+  struct Case
+  {
+    int key;
+    float y;
+    int velocity;
+  };
+  const Case cases[] = {
+    {0, 631.f, 1},    {0, 668.5f, 66}, {0, 703.f, 127}, // C1, white
+    {1, 653.5f, 66},  {1, 674.f, 127},                  // C#1, black
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::to_string(c.key) + " at " + std::to_string(c.y));
+    const float x = Keyboard().GetKeyRECT(c.key).MW();
+    g.MouseDown(x, c.y);
+    g.MouseUp(x, c.y);
+    Render(1);
+    const std::vector<IMidiMsg> echo = TakeEcho();
+    ASSERT_EQ(echo.size(), 2u);
+    EXPECT_EQ(echo[0].StatusMsg(), IMidiMsg::kNoteOn);
+    EXPECT_EQ(echo[0].NoteNumber(), 24 + c.key);
+    EXPECT_EQ(echo[0].Velocity(), c.velocity);
+    EXPECT_EQ(echo[1].StatusMsg(), IMidiMsg::kNoteOff);
+  }
+}
+
+TEST_F(KeyboardStripTest, TheWheelsSendPitchBendAndTheModulationController)
+{
+  mPlug->ResetProcessing(48000.0, 256);
+  IGraphicsHeadless& g = OpenEditor();
+
+  g.MouseDown(50, 700);
+  g.MouseDrag(50, 631, IMouseMod(true), 4);
+  g.MouseUp(50, 631);
+  Render(1);
+  std::vector<IMidiMsg> echo = TakeEcho();
+  ASSERT_FALSE(echo.empty());
+  for (const IMidiMsg& m : echo)
+  {
+    EXPECT_EQ(m.StatusMsg(), IMidiMsg::kControlChange);
+    EXPECT_EQ(m.ControlChangeIdx(), IMidiMsg::kModWheel);
+  }
+  EXPECT_GT(echo.back().ControlChange(IMidiMsg::kModWheel), 0.9) << "the modulation wheel stays up";
+
+  g.MouseDown(22, 668);
+  g.MouseDrag(22, 631, IMouseMod(true), 4);
+  Render(1);
+  echo = TakeEcho();
+  ASSERT_FALSE(echo.empty());
+  EXPECT_EQ(echo.back().StatusMsg(), IMidiMsg::kPitchWheel);
+  EXPECT_GT(echo.back().PitchWheel(), 0.5);
+  g.MouseUp(22, 631);
+  Render(1);
+  echo = TakeEcho();
+  ASSERT_EQ(echo.size(), 1u);
+  EXPECT_EQ(echo[0].StatusMsg(), IMidiMsg::kPitchWheel);
+  EXPECT_NEAR(echo[0].PitchWheel(), 0.0, 1e-3) << "the pitch wheel springs back";
+}
+
 TEST_F(KeyboardStripTest, ClosingTheEditorDuringAPressSendsTheNoteOff)
 {
   mPlug->ResetProcessing(48000.0, 256);
