@@ -92,6 +92,16 @@ protected:
     return false;
   }
 
+  /** The output levels in dBFS that norvo-host --audio printed after each step. */
+  static std::vector<double> Levels(const std::vector<std::string>& lines)
+  {
+    std::vector<double> levels;
+    for (const auto& l : lines)
+      if (l.rfind("level ", 0) == 0)
+        levels.push_back(std::stod(l.substr(6)));
+    return levels;
+  }
+
   static std::string Text(const std::vector<std::string>& lines)
   {
     std::string t;
@@ -206,21 +216,34 @@ TEST_F(NorvoEditorInHost, TheSizeMenuResizesTheHostWindowAndAReopenedEditorKeeps
   EXPECT_EQ(sized, 2) << "the reopened editor keeps 125 %: " << Text(lines);
 }
 
+// Middle C, the 22nd white key of the keyboard at (88,631)-(641,706), at scale 1.
+constexpr int kMiddleCX = int(88 + 21.5 * (641 - 88) / 36.0);
+
 TEST_F(NorvoEditorInHost, AClickOnAKeyOfTheWindowSoundsANoteThatStopsAfterTheRelease)
 {
-  // Middle C, the 22nd white key of the keyboard at (88,631)-(641,706), near its bottom edge.
-  const int keyX = int(88 + 21.5 * (641 - 88) / 36.0);
+  const int keyX = kMiddleCX;
   int rc = -1;
   const auto lines = Host({"--audio", "--run", "300", "--click", std::to_string(keyX) + ",700", "--run", "500"}, rc);
   ASSERT_EQ(rc, 0) << Text(lines);
-  std::vector<double> levels;
-  for (const auto& l : lines)
-    if (l.rfind("level ", 0) == 0)
-      levels.push_back(std::stod(l.substr(6)));
+  const std::vector<double> levels = Levels(lines);
   ASSERT_EQ(levels.size(), 3u) << "one level per step: " << Text(lines);
   EXPECT_LT(levels[0], -60.0) << "silent before the click: " << Text(lines);
   EXPECT_GT(levels[1], -60.0) << "the note sounds: " << Text(lines);
   EXPECT_LT(levels[2], -60.0) << "and stops after the release: " << Text(lines);
+}
+
+TEST_F(NorvoEditorInHost, ClosingTheEditorWhileAKeyIsHeldLeavesNoNoteHanging)
+{
+  const int keyX = kMiddleCX;
+  int rc = -1;
+  const auto lines =
+    Host({"--audio", "--press", std::to_string(keyX) + ",700", "--run", "300", "--reopen", "--run", "500", "--release"},
+         rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  const std::vector<double> levels = Levels(lines);
+  ASSERT_EQ(levels.size(), 5u) << Text(lines);
+  EXPECT_GT(levels[1], -60.0) << "the held note sounds: " << Text(lines);
+  EXPECT_LT(levels[3], -60.0) << "and ends with the editor: " << Text(lines);
 }
 
 int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv, 2200, 1600); }

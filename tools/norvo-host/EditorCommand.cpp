@@ -9,6 +9,7 @@
 //   --move X,Y            pointer to window point X,Y (device pixels)
 //   --click X,Y           left click there; --dblclick X,Y a double click; --rclick X,Y right
 //   --drag X,Y,X2,Y2      press at X,Y, move to X2,Y2 in steps, release
+//   --press X,Y / --release   left button down at X,Y / up wherever the pointer is
 //   --hold KEY / --unhold KEY   press / release a key (X keysym name, e.g. Shift_L)
 //   --key KEY             press and release a key
 //   --popup-click DX,DY   click at DX,DY inside the topmost menu window
@@ -376,6 +377,21 @@ int EditorCommand(HostModule& module, int argc, char** argv)
         Button(w, button, false);
         pump(c + 1 < clicks ? 20 : 80);
       }
+    }
+    else if (a == "--press" && hasValue && ParseInts(argv[i + 1], 2, v))
+    {
+      ++i;
+      int rx = 0, ry = 0;
+      ToRoot(w, v[0], v[1], rx, ry);
+      MovePointer(w, rx, ry);
+      pump(30);
+      Button(w, 1, true);
+      pump(80);
+    }
+    else if (a == "--release")
+    {
+      Button(w, 1, false);
+      pump(80);
     }
     else if (a == "--drag" && hasValue && ParseInts(argv[i + 1], 4, v))
     {
