@@ -187,6 +187,12 @@ TEST_F(AlgorithmSectionTest, EachPagesCogOpensItsOwnEnvelopesMenu)
 {
   IGraphicsHeadless& g = Open();
   ASSERT_TRUE(HasCogs());
+  // The operator section makes the six menus; without it they are made here, as it would.
+  if (!mPlug->mEnvelopeTopMenus[kEnvelopeMod1])
+  {
+    NorvoEditor::MakeEnvelopeMenus(*mPlug, g);
+    NorvoEditor::FillModEnvelopeMenus(*mPlug);
+  }
   struct Case
   {
     float tabX;
@@ -340,8 +346,15 @@ TEST_F(AlgorithmSectionTest, TheSectionDrawsAtOneAndTwoTimes)
     EXPECT_EQ(panel.R, Norvo::ColorPanel.R);
     const IColor envelope = g.GetPixel(900, 300);
     EXPECT_NEAR(envelope.R, IVMultistageEnvelopeControl::DEFAULT_BG_COLOR.R, 8);
-    const IColor tab = g.GetPixel(946, 174);
-    EXPECT_NE(tab.R, g.GetPixel(973, 174).R) << "the selected and the other tab differ";
+    const IColor selected = g.GetPixel(946, 174), other = g.GetPixel(973, 174);
+    EXPECT_NE(selected.R, other.R) << "the selected and the other tab differ";
+
+    g.Click(984, 181);
+    g.DrawAll();
+    EXPECT_EQ(g.GetPixel(973, 174), selected) << "the tabs swap their faces";
+    EXPECT_EQ(g.GetPixel(946, 174), other);
+    snprintf(name, sizeof(name), "/editor-algorithm-section-%gx-page2.png", scale);
+    EXPECT_TRUE(g.WritePNG((std::string(NORVO_TEST_OUTPUT_DIR) + name).c_str()));
   }
 }
 } // namespace
