@@ -340,8 +340,11 @@ TEST_F(AlgorithmSectionTest, TheSectionDrawsAtOneAndTwoTimes)
     // The selector's panel left of its picture, the envelope editor's background and the selected tab's face.
     const IColor panel = g.GetPixel(530, 76);
     EXPECT_EQ(panel.R, Norvo::ColorPanel.R);
-    const IColor envelope = g.GetPixel(900, 300);
-    EXPECT_NEAR(envelope.R, IVMultistageEnvelopeControl::DEFAULT_BG_COLOR.R, 8);
+    // Right of the fitted envelope's last point the editor's background shows (between grid lines).
+    int background = 0;
+    for (float x = 926; x < 944; x += 1)
+      background += std::abs(g.GetPixel(x, 240).R - IVMultistageEnvelopeControl::DEFAULT_BG_COLOR.R) <= 8;
+    EXPECT_GE(background, 9);
     const IColor selected = g.GetPixel(946, 174), other = g.GetPixel(973, 174);
     EXPECT_NE(selected.R, other.R) << "the selected and the other tab differ";
 
