@@ -175,14 +175,14 @@ TEST_F(OperatorSectionTest, EachPageAttachesItsControlsInOrderWithTagsPlacesAndP
 
 TEST_F(OperatorSectionTest, TheTabsShowOnePageAtATimeAndTheLabelsAndLinkSwitchOnEvery)
 {
-  IGraphicsHeadless& g = OpenEditor();
-  mFirst = FirstIndex(g);
+  mFirst = FirstIndex(OpenEditor());
   const bool cogs = HasCogs();
   auto* pTabs = dynamic_cast<ITabStripControl2*>(Tagged(kCtrlTagOperatorTabs));
   ASSERT_NE(pTabs, nullptr);
 
   const auto expectPage = [&](int shown) {
     SCOPED_TRACE("page " + std::to_string(shown));
+    IGraphicsHeadless& g = *mUI; // the editor of this opening
     EXPECT_EQ(pTabs->GetSelectedTab(), shown);
     for (int op = 0; op < kNumOperators; ++op)
     {
@@ -205,11 +205,11 @@ TEST_F(OperatorSectionTest, TheTabsShowOnePageAtATimeAndTheLabelsAndLinkSwitchOn
   expectPage(0);
   for (int op : {1, 3, 2, 0, 3})
   {
-    g.Click(TabX(op), kTabY);
+    mUI->Click(TabX(op), kTabY);
     expectPage(op);
   }
   // A click on the link switch over the strip's left end is the switch's, not a tab's.
-  g.Click(27, 55);
+  mUI->Click(27, 55);
   expectPage(3);
 
   // Every opening starts at A again.
