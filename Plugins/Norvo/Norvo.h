@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "IPlugVST3.h"
 #include "IVStyle.h"
@@ -20,10 +21,15 @@ class Waveform;
 namespace iplug::igraphics
 {
 class DiskPresetManager;
+class IDropdownPanelControl;
+class IGraphics;
 class IParamDisplayControl;
 class IPopupMenu;
 class IMessageboxControl;
+class IVMultistageEnvelopeControl;
 class IVTWDiskPresetManagerControl;
+struct ISVG;
+struct ITabPanel;
 } // namespace iplug::igraphics
 
 /** The framework class Norvo is built on. */
@@ -87,6 +93,16 @@ public:
   void ReleaseEditorMenus();
   /** The same for the six envelope menus and their submenus alone. */
   void ReleaseEnvelopeMenus();
+  /** Fills one operator page (editor layer): its controls go into panel and are attached, with the
+   *  operator's parameters from paramBase and its tags from tagBase. */
+  static void AttachControlsToOpTab(iplug::igraphics::IGraphics& g, iplug::igraphics::ITabPanel& panel,
+                                    int paramBase, int tagBase, iplug::igraphics::IVStyle knobStyle,
+                                    iplug::igraphics::IVStyle dragStyle,
+                                    iplug::igraphics::IDropdownPanelControl* pWaveform,
+                                    iplug::igraphics::IVMultistageEnvelopeControl* pEnvelope,
+                                    const std::vector<iplug::igraphics::ISVG>& waveformSVGs,
+                                    const std::vector<iplug::igraphics::ISVG>& inverseSVGs,
+                                    const std::function<void(int)>& mouseOverFunc);
 
   // Editor hooks besides the dialogs and the message function: installed by the layout, cleared
   // by OnUIClose, so that nothing reaches into a closed editor.
