@@ -643,6 +643,40 @@ ISVG IGraphics::LoadSVG(const char* fileName, const char* units, float dpi)
   return svg;
 }
 
+namespace {
+/** Paints the picture from its kept image when the drawing maps user space to pixels by scale and
+    translation only, with the image's corner on a whole pixel; false (nothing drawn) otherwise. */
+bool DrawSVGRaster(cairo_t* cr, const SVGDocument& doc, double x, double y, double w, double h, float weight,
+                   cairo_operator_t op)
+{
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  if (m.xy != 0.0 || m.yx != 0.0 || !(m.xx > 0.0) || !(m.yy > 0.0)) return false;
+  double deviceX = 1.0, deviceY = 1.0;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &deviceX, &deviceY);
+  // Pixels of the target per user unit, and the picture's corner in target pixels.
+  const double sx = m.xx * deviceX, sy = m.yy * deviceY;
+  const double px = (m.xx * x + m.x0) * deviceX, py = (m.yy * y + m.y0) * deviceY;
+  const double pw = w * sx, ph = h * sy;
+  const double rx = std::round(px), ry = std::round(py), rw = std::round(pw), rh = std::round(ph);
+  // Off the pixel grid a kept image would be resampled, and blur: draw the vectors then.
+  if (std::fabs(px - rx) > 1e-3 || std::fabs(py - ry) > 1e-3 || std::fabs(pw - rw) > 1e-3 || std::fabs(ph - rh) > 1e-3)
+    return false;
+  cairo_surface_t* pImage = doc.Raster(static_cast<int>(rw), static_cast<int>(rh));
+  if (!pImage) return false;
+  cairo_identity_matrix(cr);
+  // In the target's device-scaled space: the image's own pixels are target pixels.
+  cairo_surface_set_device_scale(pImage, deviceX, deviceY);
+  cairo_set_source_surface(cr, pImage, rx / deviceX, ry / deviceY);
+  cairo_set_operator(cr, op);
+  if (weight < 1.f)
+    cairo_paint_with_alpha(cr, weight);
+  else
+    cairo_paint(cr);
+  return true;
+}
+} // namespace
+
 void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBlend)
 {
   if (!mCairo || !svg.IsValid() || !FiniteRect(bounds) || bounds.W() <= 0.f || bounds.H() <= 0.f) return;
@@ -654,6 +688,11 @@ void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds, const IBlend* pBle
   const float weight = BlendWeight(pBlend);
   cairo_save(mCairo);
   cairo_new_path(mCairo);
+  if (DrawSVGRaster(mCairo, *svg.mDoc, x, y, w, h, weight, Operator(pBlend)))
+  {
+    cairo_restore(mCairo);
+    return;
+  }
   if (weight < 1.f || Operator(pBlend) != CAIRO_OPERATOR_OVER)
   {
     cairo_push_group(mCairo);

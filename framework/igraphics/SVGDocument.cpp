@@ -1,5 +1,6 @@
 #include "SVGDocument.h"
 
+#include <cairo.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
@@ -45,7 +46,31 @@ std::shared_ptr<SVGDocument> SVGDocument::Load(const std::string& path, float dp
 
 SVGDocument::~SVGDocument()
 {
+  for (const RasterImage& r : mRasters) cairo_surface_destroy(r.surface);
   if (mHandle) g_object_unref(mHandle);
+}
+
+cairo_surface_t* SVGDocument::Raster(int pw, int ph) const
+{
+  if (pw <= 0 || ph <= 0 || !mHandle) return nullptr;
+  for (const RasterImage& r : mRasters)
+    if (r.w == pw && r.h == ph) return r.surface;
+  cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+  if (cairo_surface_status(pSurface) != CAIRO_STATUS_SUCCESS)
+  {
+    cairo_surface_destroy(pSurface);
+    return nullptr;
+  }
+  cairo_t* cr = cairo_create(pSurface);
+  Render(cr, 0.0, 0.0, pw, ph);
+  cairo_destroy(cr);
+  if (mRasters.size() >= kMaxRasters)
+  {
+    cairo_surface_destroy(mRasters.front().surface);
+    mRasters.erase(mRasters.begin());
+  }
+  mRasters.push_back({pw, ph, pSurface});
+  return pSurface;
 }
 
 void SVGDocument::Render(cairo_t* cr, double x, double y, double w, double h) const

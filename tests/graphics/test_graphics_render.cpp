@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -16,6 +19,7 @@
 #include "IVKnobControl.h"
 #include "IVLabelControl.h"
 #include "IWheelControl.h"
+#include "SVGDocument.h"
 #include "TestDelegate.h"
 
 using namespace gfxtest;
@@ -340,6 +344,55 @@ TEST_P(RenderFixture, PicturesFitAtTheTopLeftAndMissingOnesDrawNothing)
   EXPECT_TRUE(ColorIs(g->GetPixel(65, 35), kBg));
   EXPECT_EQ(CountDiffering(*g, IRECT(80, 0, 120, 40), kBg), 0);
   EXPECT_TRUE(ColorIs(g->GetPixel(10, 45), IColor(255, 101, 37, 37), 3)); // a quarter of red over the background
+}
+
+TEST_P(RenderFixture, PicturesDrawnFromTheirKeptImageMatchTheirVectors)
+{
+  // Pictures on the pixel grid are drawn from an image kept per size; off it, from their paths. Both
+  // must give the pixels that drawing the paths straight away gives, directly and inside a layer.
+  auto g = Make(80, 40);
+  g->SetResourcePath(DataDir());
+  const ISVG split = g->LoadSVG("split_10x10.svg", "px", 72);
+  ASSERT_TRUE(split.IsValid());
+  ILayerPtr layer;
+  Attach(*g, new DrawFunc(IRECT(0, 0, 80, 40), [&](IGraphics& gr) {
+    gr.DrawSVG(split, IRECT(4, 4, 34, 34));    // on the grid: from the kept image
+    gr.DrawSVG(split, IRECT(4, 4, 34, 34));    // again, the same image
+    gr.DrawSVG(split, IRECT(40.3f, 4, 70.3f, 34)); // off the grid: from the paths
+    if (!gr.CheckLayer(layer))
+    {
+      gr.StartLayer(nullptr, IRECT(0, 0, 80, 40));
+      gr.DrawSVG(split, IRECT(4, 4, 34, 34));
+      layer = gr.EndLayer();
+    }
+  }));
+  g->DrawAll();
+
+  const float scale = g->GetTotalScale();
+  const int w = static_cast<int>(80 * scale), h = static_cast<int>(40 * scale);
+  cairo_surface_t* reference = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(reference);
+  cairo_set_source_rgb(cr, kBg.R / 255.0, kBg.G / 255.0, kBg.B / 255.0);
+  cairo_paint(cr);
+  cairo_scale(cr, scale, scale);
+  split.mDoc->Render(cr, 4, 4, 30, 30);
+  split.mDoc->Render(cr, 4, 4, 30, 30);
+  cairo_destroy(cr);
+  cairo_surface_flush(reference);
+  const unsigned char* data = cairo_image_surface_get_data(reference);
+  const int stride = cairo_image_surface_get_stride(reference);
+  int differing = 0;
+  for (int y = 0; y < static_cast<int>(36 * scale); ++y)
+    for (int x = 0; x < static_cast<int>(36 * scale); ++x)
+    {
+      const unsigned char* p = data + y * stride + 4 * x; // B, G, R, A (little endian), opaque here
+      const IColor got = g->GetDevicePixel(x, y);
+      differing += std::abs(got.R - p[2]) > 1 || std::abs(got.G - p[1]) > 1 || std::abs(got.B - p[0]) > 1;
+    }
+  cairo_surface_destroy(reference);
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(ColorIs(g->GetPixel(45.f, 8.f), COLOR_BLUE)); // the off-grid one is drawn too
+  ASSERT_TRUE(layer);
 }
 
 TEST_P(RenderFixture, LayerDrawsWithASourceOffsetAndIsInvalidAfterAScaleChange)
