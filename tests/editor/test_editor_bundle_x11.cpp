@@ -176,6 +176,36 @@ TEST_F(NorvoEditorInHost, OpensAtTheStoredScaleOf200Percent)
   ProbeEditor(picture, 2.f);
 }
 
+TEST_F(NorvoEditorInHost, OtherSizesAndWithoutTheStripTheScreenshotsStayInTheBuildFolder)
+{
+  struct Case
+  {
+    const char* scale;
+    bool keyboard;
+    const char* name;
+    int width, height;
+  };
+  const Case cases[] = {
+    {"1.25", true, "norvo-editor-125.png", 1264, 898},
+    {"1.25", false, "norvo-editor-125-no-keyboard.png", 1264, 789},
+    {"2", false, "norvo-editor-200-no-keyboard.png", 2022, 1262},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    WriteSettings(c.scale, c.keyboard);
+    const std::string shot = std::string(NORVO_SHOT_DIR) + "/" + c.name;
+    fs::remove(shot);
+    int rc = -1;
+    const auto lines = Host({"--run", "300", "--shot", shot}, rc);
+    ASSERT_EQ(rc, 0) << Text(lines);
+    const Picture picture(shot);
+    ASSERT_TRUE(picture.Ok());
+    EXPECT_EQ(picture.Width(), c.width);
+    EXPECT_EQ(picture.Height(), c.height);
+  }
+}
+
 TEST_F(NorvoEditorInHost, WithoutTheKeyboardStripTheEditorIs631High)
 {
   WriteSettings("1", false);
