@@ -202,6 +202,20 @@ void NorvoDSP<T>::Reset(double sampleRate, int blockSize)
 }
 
 template <typename T>
+void NorvoDSP<T>::SetRandomSeed(uint32_t seed)
+{
+  uint32_t stream = 0;
+  mRandom = FastRandom(FastRandom::Derive(seed, stream++));
+  mReverb.SetSeed(FastRandom::Derive(seed, stream++));
+  for (Voice* v : mVoices)
+  {
+    ModMatrix<float>& mm = v->GetModMatrix();
+    mm.mLfo1.Seed(FastRandom::Derive(seed, stream++));
+    mm.mLfo2.Seed(FastRandom::Derive(seed, stream++));
+  }
+}
+
+template <typename T>
 void NorvoDSP<T>::SetTempo(double bpm)
 {
   if (!(bpm > 0.) || !std::isfinite(bpm))

@@ -82,6 +82,12 @@ public:
   // depends on the rate.
   void Reset(double sampleRate, int blockSize);
 
+  // Not while processing. Seeds every random generator of the engine (pitch
+  // drift, the voices' sample and hold, the reverb's noise) from one value,
+  // so that renders and instruction counts repeat exactly; without it they
+  // are seeded from the clock.
+  void SetRandomSeed(uint32_t seed);
+
   // A parameter value in its own units; indices outside 0..100 and values that
   // are not finite are ignored.
   void SetParam(int paramIdx, double value);
