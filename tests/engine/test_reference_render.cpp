@@ -1,4 +1,4 @@
-// Six patches rendered with fixed seeds and compared with renders recorded
+// Eight patches rendered with fixed seeds and compared with renders recorded
 // from an earlier build (tests/engine/reference_render/). Rewrites of the
 // engine may round differently but must stay within -100 dBFS error RMS and
 // -80 dBFS per sample; the chaotic high-feedback patch, where rounding grows
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,11 +40,20 @@ struct Note
   double on, off; // seconds
 };
 
+struct Automation
+{
+  double time; // seconds, applied at the start of the block that holds it
+  int param;
+  double value;
+};
+
 struct Patch
 {
   const char* name;
   Changes changes;
   bool chaotic; // compared by level and spectrum
+  std::vector<Automation> automation = {};
+  std::function<void(EngineHarness&)> setup = nullptr;
 };
 
 // Algorithm "1" with every operator at full level. Feedback 30, not the
@@ -162,9 +172,31 @@ std::vector<Patch> Patches()
                             {kParamOpCWaveform, kWaveSquare}});
   AddSlot(fx, 0, kModSrcLfo1, kModDstOpALevel, -30.);
 
-  return {{"init", {}, false},          {"fm4", Fm4(), false},           {"full", full, false},
-          {"feedback", feedback, true}, {"formant", formant, false}, {"fx", fx, false}};
+  // Operators that fall silent, go unheard or come back while notes sound:
+  // B starts at level 0, D's envelope runs out under held notes, the FM
+  // amount drops to 0 and returns, the algorithm changes.
+  Changes skips = With(Fm4(), {{kParamOpBLevel, 0.}});
+  const std::vector<Automation> skipsAutomation = {{0.06, kParamOpBLevel, 100.},
+                                                   {0.10, kParamFMAmount, 0.},
+                                                   {0.13, kParamFMAmount, 100.},
+                                                   {0.16, kParamAlgorithm, 15.},
+                                                   {0.19, kParamAlgorithm, 3.}};
+  auto shortD = [](EngineHarness& h) { h.SetEnvelope(kEnvelopeOpD, {{0., 1., 200.}, {1., 0., 5000.}}, -1); };
+  // Operator D alone with its feedback, then C joins.
+  Changes soloD = With(Fm4(), {{kParamAlgorithm, 15.}, {kParamOpALevel, 0.}, {kParamOpBLevel, 0.},
+                               {kParamOpCLevel, 0.}, {kParamFeedback, 30.}});
+
+  return {{"init", {}, false},
+          {"fm4", Fm4(), false},
+          {"full", full, false},
+          {"feedback", feedback, true},
+          {"formant", formant, false},
+          {"fx", fx, false},
+          {"skips", skips, false, skipsAutomation, shortD},
+          {"soloD", soloD, false, {{0.1, kParamOpCLevel, 100.}}}};
 }
+
+void PrintTo(const Patch& patch, std::ostream* os) { *os << patch.name; }
 
 // Chords that start apart, a late short note, and releases before the end.
 const Note kNotes[] = {{48, 100, 0.0, 0.18}, {55, 80, 0.03, 0.2}, {64, 127, 0.06, 0.16}, {72, 60, 0.12, 0.22}};
@@ -174,10 +206,13 @@ struct Render
   std::vector<float> L, R;
 };
 
-Render RenderPatch(const Changes& changes)
+Render RenderPatch(const Changes& changes, const std::vector<Automation>& automation = {},
+                   const std::function<void(EngineHarness&)>& setup = nullptr)
 {
   EngineHarness h(kRate, kBlock);
   h.mDSP->SetRandomSeed(kSeed);
+  if (setup)
+    setup(h);
   for (const auto& [index, value] : changes)
     h.Set(index, value);
   h.Render(kBlock); // the changes are applied and the levels start to move
@@ -195,6 +230,12 @@ Render RenderPatch(const Changes& changes)
   h.Clear();
   for (int start = 0; start < kFrames; start += kBlock)
   {
+    for (const Automation& a : automation)
+    {
+      const int frame = static_cast<int>(a.time * kRate);
+      if (frame >= start && frame < start + kBlock)
+        h.Set(a.param, a.value);
+    }
     for (const Event& e : events)
       if (e.frame >= start && e.frame < start + kBlock)
         h.Midi(e.status, e.key, e.velocity, e.frame - start);
@@ -361,7 +402,7 @@ class ReferenceRender : public testing::TestWithParam<Patch>
 TEST_P(ReferenceRender, MatchesTheRecordedRender)
 {
   const Patch& patch = GetParam();
-  const Render now = RenderPatch(patch.changes);
+  const Render now = RenderPatch(patch.changes, patch.automation, patch.setup);
   for (const std::vector<float>* c : {&now.L, &now.R})
     for (float s : *c)
       ASSERT_TRUE(std::isfinite(s));

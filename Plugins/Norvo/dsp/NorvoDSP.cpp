@@ -13,6 +13,18 @@
 #include "ParamUnits.h"
 #include "SimpleOsc.h"
 
+namespace
+{
+// True when every value is +0 or -0 (no early exit, so that the loop vectorises).
+bool IsAllZero(const double* v, int n)
+{
+  unsigned long long bits = 0;
+  for (int i = 0; i < n; ++i)
+    bits |= __builtin_bit_cast(unsigned long long, v[i]);
+  return (bits << 1) == 0;
+}
+} // namespace
+
 template <typename T>
 NorvoDSP<T>::NorvoDSP(int nVoices, GlobalParams* globalParams)
   : mGlobalParams(globalParams)
@@ -410,6 +422,8 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
 
   double** channels = const_cast<double**>(mModulations.GetList());
   mParamSmoother.ProcessBlock(mParamsToSmooth, channels, nFrames);
+  for (int k = 0; k < kNumOperators; ++k)
+    mOpLevelZero[k] = IsAllZero(channels[kSmoothOpALevel + k], nFrames);
 
   double* voiceOut[2] = {left, right};
   const bool voicesRendered =

@@ -119,6 +119,9 @@ public:
   const EnvelopeSnapshot* NoteStartEnvelopes();
   const WaveTableSet* GetTableSet() const { return mTableSet; }
   float NextDrift() { return mRandom.Bipolar(); }
+  // Operator k's smoothed level is 0 at every sample of the section being
+  // rendered (the voices skip such operators).
+  bool OpLevelIsZero(int k) const { return mOpLevelZero[k]; }
 
   // Members of the engine (initial values as after construction).
   GlobalParams* mGlobalParams = nullptr;
@@ -226,6 +229,7 @@ private:
   const WaveTableSet* mTableSet = nullptr;
   std::vector<double> mScratchChannel; // voices' second channel when the host gives one
   FastRandom mRandom;
+  bool mOpLevelZero[kNumOperators] = {};
 };
 
 // Built in NorvoDSP.cpp (the frame), NorvoDSPSetParam.cpp (the setter) and

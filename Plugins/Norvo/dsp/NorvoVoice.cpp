@@ -199,14 +199,120 @@ void NorvoDSP<T>::Voice::ProcessSamplesAccumulating(iplug::sample** inputs, iplu
   const __m128 depth3 = _mm_set_ss(rDA);
   const __m128 mixGain = _mm_setr_ps(gA, gB, gC, gD);
 
+  // Operators that cannot change the output this chunk only keep their phase
+  // and envelope running: a silent one (amplitude 0 at every sample) adds
+  // exactly 0 to the mix and to every modulation input, and one that is
+  // neither heard nor modulates anything (its own feedback included) is read
+  // by nobody.
+  const bool reaches[kNumOperators] = {gA != 0.f, gB != 0.f || rBA != 0.f, gC != 0.f || rCA != 0.f || rCB != 0.f,
+                                       gD != 0.f || rDA != 0.f || rDB != 0.f || rDC != 0.f || rDD != 0.f};
+  bool active[kNumOperators];
+  int numActive = 0;
+  int lastActive = -1;
+  for (int k = 0; k < kNumOperators; ++k)
+  {
+    const bool silent = levelMod[k] == 0.f && (mOpEnv[k]->OutputsZero() || mOwner->OpLevelIsZero(k));
+    active[k] = reaches[k] && !silent;
+    if (active[k])
+    {
+      ++numActive;
+      lastActive = k;
+    }
+  }
+
   for (int done = 0; done < nFrames; done += kChunkSize)
   {
     const int n = std::min(kChunkSize, nFrames - done);
+    double* o0 = out0 + done;
+    double* o1 = out1 + done;
+    auto sink = [&](int s, float filtered) __attribute__((always_inline)) {
+      const double y = filtered;
+      o0[s] += y;
+      o1[s] += y;
+    };
+
+    if (numActive <= 1)
+    {
+      // One operator or none sounds: it alone is read; every phase advances
+      // as the lanes would advance it.
+      const int j = lastActive;
+      for (int k = 0; k < kNumOperators; ++k)
+      {
+        if (k != j)
+          mOpEnv[k]->Skip(n);
+      }
+      float amp[kChunkSize];
+      alignas(16) float lane[kNumOperators];
+      float last = 0.f;
+      if (j >= 0)
+      {
+        mOpEnv[j]->ProcessBlock(amp, n);
+        const double* level = inputs[kSmoothOpALevel + j] + startIdx + done;
+        const float mod = levelMod[j];
+        for (int s = 0; s < n; ++s)
+          amp[s] = amp[s] * static_cast<float>(level[s]) + mod;
+
+        _mm_store_ps(lane, phase);
+        float ph = lane[j];
+        _mm_store_ps(lane, modIn);
+        float mi = lane[j];
+        const float inc = mOps[j].mPhaseInc;
+        const float off = phaseOffset[j];
+        const float* table = tables[j];
+        // Only operator D modulates itself; the others' inputs come from
+        // operators that output 0.
+        const float selfDepth = j == 3 ? rDD : 0.f;
+        const float gain = voiceGain;
+        const float mixGainJ = j == 0 ? gA : (j == 1 ? gB : (j == 2 ? gC : gD));
+        mFilter.ProcessBlock(
+          n,
+          [&](int s) __attribute__((always_inline)) {
+            const float w = WaveTableOsc::Step(table, ph, inc, mi + off);
+            const float out = std::clamp(w * amp[s], -1.f, 1.f);
+            mi = selfDepth * out;
+            last = out;
+            return gain * (out * mixGainJ);
+          },
+          sink);
+      }
+      else
+        mFilter.ProcessBlock(
+          n, [&](int) __attribute__((always_inline)) { return voiceGain * 0.f; }, sink);
+
+      const __m128 size = _mm_set1_ps(static_cast<float>(WaveTableSet::kTableSize));
+      for (int s = 0; s < n; ++s)
+      {
+        const __m128 next = _mm_add_ps(phase, step);
+        phase = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
+      }
+      // The inputs the last sample leaves for the next one, as the lanes
+      // compute them.
+      for (float& v : lane)
+        v = 0.f;
+      if (j >= 0)
+        lane[j] = last;
+      const __m128 out = _mm_load_ps(lane);
+      const __m128 first = _mm_mul_ps(depth1, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 2, 1)));
+      const __m128 second = _mm_mul_ps(depth2, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 2)));
+      const __m128 third = _mm_mul_ss(depth3, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
+      const __m128 sum2 =
+        _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(first), _mm_castps_pd(_mm_add_ps(first, second))));
+      modIn = _mm_add_ss(sum2, third);
+      continue;
+    }
+
     // Per operator: envelope x smoothed level + level modulation, stored
     // with the four operators of a sample side by side.
     alignas(16) float amp[kChunkSize][kNumOperators];
     for (int k = 0; k < kNumOperators; ++k)
     {
+      if (!active[k])
+      {
+        mOpEnv[k]->Skip(n);
+        for (int s = 0; s < n; ++s)
+          amp[s][k] = 0.f;
+        continue;
+      }
       float env[kChunkSize];
       mOpEnv[k]->ProcessBlock(env, n);
       const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
@@ -215,8 +321,6 @@ void NorvoDSP<T>::Voice::ProcessSamplesAccumulating(iplug::sample** inputs, iplu
         amp[s][k] = env[s] * static_cast<float>(level[s]) + mod;
     }
 
-    double* o0 = out0 + done;
-    double* o1 = out1 + done;
     mFilter.ProcessBlock(
       n,
       [&](int s) __attribute__((always_inline)) {
@@ -234,11 +338,7 @@ void NorvoDSP<T>::Voice::ProcessSamplesAccumulating(iplug::sample** inputs, iplu
         _mm_store_ps(mix, _mm_mul_ps(out, mixGain));
         return voiceGain * (((mix[0] + mix[1]) + mix[2]) + mix[3]);
       },
-      [&](int s, float filtered) __attribute__((always_inline)) {
-        const double y = filtered;
-        o0[s] += y;
-        o1[s] += y;
-      });
+      sink);
   }
 
   alignas(16) float state[kNumOperators];
