@@ -59,8 +59,11 @@ InstanceCost BenchSession::MakeInstance(std::unique_ptr<Norvo>& instance)
 std::vector<int> BenchSession::HeldKeys(int count)
 {
   std::vector<int> keys;
+  const int span = std::max(36, count - 1);
+  const int low = 66 - span / 2;
   for (int i = 0; i < count; ++i)
-    keys.push_back(count > 1 ? 48 + static_cast<int>(std::lround(36.0 * i / (count - 1))) : 60);
+    keys.push_back(count > 1 ? low + static_cast<int>(std::lround(static_cast<double>(span) * i / (count - 1)))
+                             : 60);
   return keys;
 }
 
@@ -70,7 +73,17 @@ RenderResult BenchSession::Render(const BenchPatch& patch, const RenderOptions& 
   MakeInstance(plug);
   plug->ResetProcessing(options.mSampleRate, options.mBlockSize);
   plug->InitPreset();
-  NorvoDSP<double>& dsp = *plug->mDSP;
+  std::unique_ptr<NorvoDSP<double>> ownEngine;
+  if (options.mVoices > plug->mDSP->NVoices())
+  {
+    ownEngine = std::make_unique<NorvoDSP<double>>(options.mVoices, plug->mGlobalParams);
+    for (int i = 0; i < kNumParams; ++i)
+      ownEngine->SetParam(i, plug->GetParam(i)->Value());
+    ownEngine->Reset(options.mSampleRate, options.mBlockSize);
+  }
+  NorvoDSP<double>& dsp = ownEngine ? *ownEngine : *plug->mDSP;
+  if (options.mSeed)
+    dsp.SetRandomSeed(*options.mSeed);
   for (const auto& [index, value] : patch.mChanges)
     dsp.SetParam(index, value);
 

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "BenchPatch.h"
@@ -21,7 +23,8 @@ struct RenderOptions
 {
   double mSampleRate = 48000.;
   int mBlockSize = 64;
-  int mVoices = 16;      // notes held, spread over three octaves
+  int mVoices = 16;      // notes held, spread over three octaves or more
+  std::optional<uint32_t> mSeed; // the engine's random generators; clock-seeded without
   int mVelocity = 100;
   double mSeconds = 5.;  // audio per timed run
   int mRepeats = 3;      // timed runs; the fastest counts
@@ -56,10 +59,13 @@ public:
   InstanceCost MakeInstance(std::unique_ptr<Norvo>& instance);
 
   /** A fresh instance reset to the rate and block size, the Init sound, the
-   *  patch's changes and its notes: warms up, then renders the timed runs. */
+   *  patch's changes and its notes: warms up, then renders the timed runs.
+   *  More voices than an instance has are rendered by an engine of that size
+   *  on the instance's model, given every parameter of the instance. */
   RenderResult Render(const BenchPatch& patch, const RenderOptions& options);
 
-  /** Keys of `count` notes spread evenly over C3..C6 (48..84). */
+  /** Keys of `count` notes spread evenly over C3..C6 (48..84), or over a
+   *  wider range around its middle when there are more notes than keys. */
   static std::vector<int> HeldKeys(int count);
 
 private:

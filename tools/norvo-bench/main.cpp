@@ -18,6 +18,7 @@
 #include "CallgrindRun.h"
 #include "EnvelopeParameter.h"
 #include "Norvo.h"
+#include "VoiceAllocator.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
 #include "dsp/WaveTableOsc.h"
@@ -29,13 +30,29 @@ struct Arguments
   RenderOptions mRender;
   bool mSecondsGiven = false;
   std::vector<std::string> mPatches;
+  std::vector<int> mVoiceCounts; // every --voices given, in order
   bool mInstructions = false;
   bool mRenderOnly = false; // one patch, no printout: the run callgrind counts
 };
 
 // Targets on the machine class the project is measured on.
-constexpr double kFm4InstructionsTarget = 150.;  // per voice-sample, 16 voices
-constexpr double kFullCpuTarget = 0.020;         // CPU s per s of audio, 16 voices, 48 kHz
+constexpr int kTargetVoices = 16;
+constexpr double kFullCpuTarget = 0.015; // CPU s per s of audio, 16 voices, 48 kHz
+// Instructions per voice-sample at 16 voices, fixed seeds.
+double InstructionsTarget(const std::string& patch)
+{
+  if (patch == "init")
+    return 60.;
+  if (patch == "fm4")
+    return 120.;
+  if (patch == "full")
+    return 170.;
+  return 0.;
+}
+// More voices may cost at most this much more per voice-sample than 16 do:
+// the cost grows linearly, with room for the larger working set.
+constexpr double kVoiceGrowthTarget = 1.05;
+constexpr uint32_t kDefaultInstructionSeed = 1;
 constexpr double kIdleShareTarget = 0.01;        // of the full 16-voice cost
 constexpr double kFirstInstanceMsTarget = 50.;
 constexpr double kSecondInstanceMsTarget = 5.;
@@ -46,7 +63,12 @@ void PrintUsage()
   std::printf(
     "usage: norvo-bench [options]\n"
     "  --patch NAME      init, fm4 or full (repeatable; default all three)\n"
-    "  --voices N        notes held, spread over three octaves (default 16, at most 16)\n"
+    "  --voices N        notes held, spread over three octaves or more (default 16, at most 64;\n"
+    "                    more than 16 are rendered by an engine of that size); with\n"
+    "                    --instructions repeatable, default 16 and 64\n"
+    "  --seed S          seed of the engine's random generators (drift, sample and hold,\n"
+    "                    reverb noise), so that renders repeat exactly; default: from the\n"
+    "                    clock, or 1 with --instructions\n"
     "  --seconds T       audio per timed run (default 5; 1 with --instructions)\n"
     "  --repeats R       timed runs per patch, the fastest counts (default 3)\n"
     "  --rate HZ         sample rate (default 48000)\n"
@@ -103,8 +125,13 @@ bool ParseArguments(int argc, char** argv, Arguments& a)
       }
       a.mPatches.push_back(name);
     }
-    else if (arg == "--voices" && number("--voices", v, 0, Norvo::kNumVoices))
+    else if (arg == "--voices" && number("--voices", v, 0, iplug::VoiceAllocator::kMaxVoices))
+    {
       a.mRender.mVoices = static_cast<int>(v);
+      a.mVoiceCounts.push_back(a.mRender.mVoices);
+    }
+    else if (arg == "--seed" && number("--seed", v, 0, 4294967295.))
+      a.mRender.mSeed = static_cast<uint32_t>(v);
     else if (arg == "--seconds" && number("--seconds", v, 0, 3600))
     {
       a.mRender.mSeconds = v;
@@ -125,7 +152,8 @@ bool ParseArguments(int argc, char** argv, Arguments& a)
     else
     {
       if (arg.rfind("--", 0) != 0 || (arg != "--voices" && arg != "--seconds" && arg != "--repeats" &&
-                                      arg != "--rate" && arg != "--block" && arg != "--velocity"))
+                                      arg != "--rate" && arg != "--block" && arg != "--velocity" &&
+                                      arg != "--seed"))
       {
         std::fprintf(stderr, "norvo-bench: unknown option '%s'\n", arg.c_str());
         PrintUsage();
@@ -138,6 +166,10 @@ bool ParseArguments(int argc, char** argv, Arguments& a)
       a.mPatches.push_back(p.mName);
   if (a.mInstructions && !a.mSecondsGiven)
     a.mRender.mSeconds = 1.;
+  if (a.mInstructions && !a.mRender.mSeed)
+    a.mRender.mSeed = kDefaultInstructionSeed;
+  if (a.mInstructions && a.mVoiceCounts.empty())
+    a.mVoiceCounts = {kTargetVoices, 64};
   return true;
 }
 
@@ -155,7 +187,7 @@ size_t SharedTableBytes()
          sizeof(EnvelopeStageParameter::PowTableFalling);
 }
 
-std::vector<std::string> ChildArguments(const Arguments& a, const std::string& patch, double seconds)
+std::vector<std::string> ChildArguments(const Arguments& a, const std::string& patch, int voices, double seconds)
 {
   char buf[64];
   std::vector<std::string> args = {"--render-only", "--patch", patch};
@@ -165,7 +197,9 @@ std::vector<std::string> ChildArguments(const Arguments& a, const std::string& p
     args.push_back(buf);
   };
   add("--seconds", seconds);
-  add("--voices", a.mRender.mVoices);
+  add("--voices", voices);
+  if (a.mRender.mSeed)
+    add("--seed", *a.mRender.mSeed);
   add("--rate", a.mRender.mSampleRate);
   add("--block", a.mRender.mBlockSize);
   add("--velocity", a.mRender.mVelocity);
@@ -177,36 +211,52 @@ int RunInstructions(const Arguments& a)
 {
   const std::string self = SelfPath();
   const RenderOptions& o = a.mRender;
-  std::printf("Instructions under callgrind: %d voices, %.0f Hz, block %d, %.3g s (minus a 0 s run)\n", o.mVoices,
-              o.mSampleRate, o.mBlockSize, o.mSeconds);
-  if (o.mVoices < 1)
-  {
-    std::printf("  needs at least one voice\n");
-    return 1;
-  }
+  std::printf("Instructions under callgrind: %.0f Hz, block %d, %.3g s (minus a 0 s run), seed %u\n",
+              o.mSampleRate, o.mBlockSize, o.mSeconds, static_cast<unsigned>(o.mSeed.value_or(0)));
   bool ok = true;
-  for (const std::string& name : a.mPatches)
+  // Per patch, the figure at 16 voices, which larger counts are compared with.
+  std::map<std::string, double> atTarget;
+  for (const int voices : a.mVoiceCounts)
   {
-    const auto timed = CallgrindInstructions(self, ChildArguments(a, name, o.mSeconds));
-    const auto setup = CallgrindInstructions(self, ChildArguments(a, name, 0.));
-    if (!timed || !setup)
+    std::printf("%d voices\n", voices);
+    if (voices < 1)
     {
-      std::printf("  %-5s  callgrind run failed (is valgrind installed?)\n", name.c_str());
+      std::printf("  needs at least one voice\n");
       ok = false;
       continue;
     }
-    // The rendered length is whole blocks, as the child renders it.
-    const long blocks = std::lround(o.mSeconds * o.mSampleRate / o.mBlockSize);
-    const double voiceSamples = static_cast<double>(blocks) * o.mBlockSize * o.mVoices;
-    const double perVoiceSample = voiceSamples > 0 ? (static_cast<double>(*timed) - static_cast<double>(*setup)) /
-                                                       voiceSamples
-                                                   : 0.;
-    std::printf("  %-5s  %8.1f instructions per voice-sample  (%llu - %llu set-up)", name.c_str(), perVoiceSample,
-                *timed, *setup);
-    if (name == "fm4")
-      std::printf("   target <= %.0f at 16 voices: %s", kFm4InstructionsTarget,
-                  o.mVoices == 16 ? Verdict(perVoiceSample <= kFm4InstructionsTarget) : "n/a");
-    std::printf("\n");
+    for (const std::string& name : a.mPatches)
+    {
+      const auto timed = CallgrindInstructions(self, ChildArguments(a, name, voices, o.mSeconds));
+      const auto setup = CallgrindInstructions(self, ChildArguments(a, name, voices, 0.));
+      if (!timed || !setup)
+      {
+        std::printf("  %-5s  callgrind run failed (is valgrind installed?)\n", name.c_str());
+        ok = false;
+        continue;
+      }
+      // The rendered length is whole blocks, as the child renders it.
+      const long blocks = std::lround(o.mSeconds * o.mSampleRate / o.mBlockSize);
+      const double voiceSamples = static_cast<double>(blocks) * o.mBlockSize * voices;
+      const double perVoiceSample =
+        voiceSamples > 0 ? (static_cast<double>(*timed) - static_cast<double>(*setup)) / voiceSamples : 0.;
+      std::printf("  %-5s  %8.1f instructions per voice-sample  (%llu - %llu set-up)", name.c_str(),
+                  perVoiceSample, *timed, *setup);
+      const double target = InstructionsTarget(name);
+      if (voices == kTargetVoices)
+      {
+        atTarget[name] = perVoiceSample;
+        if (target > 0.)
+          std::printf("   target <= %.0f: %s", target, Verdict(perVoiceSample <= target));
+      }
+      else if (atTarget.count(name) && atTarget[name] > 0.)
+      {
+        const double growth = perVoiceSample / atTarget[name];
+        std::printf("   %.3f x the %d-voice figure, target <= %.2f: %s", growth, kTargetVoices,
+                    kVoiceGrowthTarget, Verdict(growth <= kVoiceGrowthTarget));
+      }
+      std::printf("\n");
+    }
   }
   return ok ? 0 : 1;
 }
@@ -268,7 +318,8 @@ int main(int argc, char** argv)
                 r.mFinite ? "" : ", NOT FINITE");
     if (name == "full")
       std::printf("   target <= %.3f at 16 voices, 48 kHz: %s", kFullCpuTarget,
-                  (o.mVoices == 16 && o.mSampleRate == 48000.) ? Verdict(perSecond <= kFullCpuTarget) : "n/a");
+                  (o.mVoices == kTargetVoices && o.mSampleRate == 48000.) ? Verdict(perSecond <= kFullCpuTarget)
+                                                                          : "n/a");
     std::printf("\n");
   }
   for (const std::string& name : a.mPatches)
@@ -285,7 +336,7 @@ int main(int argc, char** argv)
     const double fullPerSecond = full->second.mCpuSeconds / full->second.mAudioSeconds;
     const double share = fullPerSecond > 0 ? idlePerSecond / fullPerSecond : 0.;
     std::printf(" = %.2f %% of full", share * 100.);
-    if (o.mVoices == 16)
+    if (o.mVoices == kTargetVoices)
       std::printf("   target <= 1 %% of full at 16 voices: %s", Verdict(share <= kIdleShareTarget));
   }
   std::printf("\n\nInstructions per voice-sample: norvo-bench --instructions (runs valgrind --tool=callgrind)\n");

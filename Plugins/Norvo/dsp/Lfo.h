@@ -43,6 +43,9 @@ public:
   /** Reads params (not owned); params may be null only for an LFO that is never run. */
   explicit Lfo(LfoParams* params, uint32_t seed = FastRandom::NewSeed());
 
+  /** Restarts the sample-and-hold generator from `seed`. */
+  void Seed(uint32_t seed) { mSimpleOsc.Seed(seed); }
+
   /** Takes the rate from LfoParams::mRate and derives the oscillator steps. */
   void UpdateRate();
   /** Note start: restarts shape, hold counter and delay unless the LFO runs free. */

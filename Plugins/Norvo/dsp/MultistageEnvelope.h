@@ -244,6 +244,8 @@ public:
 
   EEnvState GetState() const { return static_cast<EEnvState>(mState); }
   bool IsIdle() const { return mState == kEnvIdle; }
+  /** Every sample until the next Start is 0: idle, or started with gain 0. */
+  bool OutputsZero() const { return mMode == kModeIdle || mGain == T(0); }
 
   WDL_String mName;
   T mLevel = 0; // before the gain

@@ -13,6 +13,18 @@
 #include "ParamUnits.h"
 #include "SimpleOsc.h"
 
+namespace
+{
+// True when every value is +0 or -0 (no early exit, so that the loop vectorises).
+bool IsAllZero(const double* v, int n)
+{
+  unsigned long long bits = 0;
+  for (int i = 0; i < n; ++i)
+    bits |= __builtin_bit_cast(unsigned long long, v[i]);
+  return (bits << 1) == 0;
+}
+} // namespace
+
 template <typename T>
 NorvoDSP<T>::NorvoDSP(int nVoices, GlobalParams* globalParams)
   : mGlobalParams(globalParams)
@@ -199,6 +211,20 @@ void NorvoDSP<T>::Reset(double sampleRate, int blockSize)
   ApplyLfoDelay(1);
   ApplyGlideTime();
   RefreshRouting();
+}
+
+template <typename T>
+void NorvoDSP<T>::SetRandomSeed(uint32_t seed)
+{
+  uint32_t stream = 0;
+  mRandom = FastRandom(FastRandom::Derive(seed, stream++));
+  mReverb.SetSeed(FastRandom::Derive(seed, stream++));
+  for (Voice* v : mVoices)
+  {
+    ModMatrix<float>& mm = v->GetModMatrix();
+    mm.mLfo1.Seed(FastRandom::Derive(seed, stream++));
+    mm.mLfo2.Seed(FastRandom::Derive(seed, stream++));
+  }
 }
 
 template <typename T>
@@ -396,6 +422,8 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
 
   double** channels = const_cast<double**>(mModulations.GetList());
   mParamSmoother.ProcessBlock(mParamsToSmooth, channels, nFrames);
+  for (int k = 0; k < kNumOperators; ++k)
+    mOpLevelZero[k] = IsAllZero(channels[kSmoothOpALevel + k], nFrames);
 
   double* voiceOut[2] = {left, right};
   const bool voicesRendered =

@@ -82,6 +82,12 @@ public:
   // depends on the rate.
   void Reset(double sampleRate, int blockSize);
 
+  // Not while processing. Seeds every random generator of the engine (pitch
+  // drift, the voices' sample and hold, the reverb's noise) from one value,
+  // so that renders and instruction counts repeat exactly; without it they
+  // are seeded from the clock.
+  void SetRandomSeed(uint32_t seed);
+
   // A parameter value in its own units; indices outside 0..100 and values that
   // are not finite are ignored.
   void SetParam(int paramIdx, double value);
@@ -113,6 +119,9 @@ public:
   const EnvelopeSnapshot* NoteStartEnvelopes();
   const WaveTableSet* GetTableSet() const { return mTableSet; }
   float NextDrift() { return mRandom.Bipolar(); }
+  // Operator k's smoothed level is 0 at every sample of the section being
+  // rendered (the voices skip such operators).
+  bool OpLevelIsZero(int k) const { return mOpLevelZero[k]; }
 
   // Members of the engine (initial values as after construction).
   GlobalParams* mGlobalParams = nullptr;
@@ -220,6 +229,7 @@ private:
   const WaveTableSet* mTableSet = nullptr;
   std::vector<double> mScratchChannel; // voices' second channel when the host gives one
   FastRandom mRandom;
+  bool mOpLevelZero[kNumOperators] = {};
 };
 
 // Built in NorvoDSP.cpp (the frame), NorvoDSPSetParam.cpp (the setter) and

@@ -157,9 +157,16 @@ void NorvoDSP<T>::Voice::ProcessSamplesAccumulating(iplug::sample** inputs, iplu
   {
     OpParams& op = gp.mOp[k];
     const float semis = mOpNoteOffset[k] + b + targets[kTargetOpAPitch + k] + targets[kTargetGlobalPitch];
-    float hz = 440.f * std::exp2(semis / 12.f + g - mOpOctave[k]);
-    if (!std::isfinite(hz))
-      hz = 0.f;
+    // The pitch of a held note without pitch modulation repeats: exp2 only
+    // when the exponent moves.
+    const float exponent = semis / 12.f + g - mOpOctave[k];
+    if (!(exponent == mOpExponent[k]))
+    {
+      mOpExponent[k] = exponent;
+      const float f = 440.f * std::exp2(exponent);
+      mOpHz[k] = std::isfinite(f) ? f : 0.f;
+    }
+    const float hz = mOpHz[k];
     const float inc = (op.mRatio * hz + op.mOffset) * op.mTableSizeDivSampleRate;
     mOps[k].Prepare(set, op.mWaveTableIdx, hz, inc);
     phaseOffset[k] = op.mPhase + mm.mPhaseTargets[k];
@@ -199,24 +206,94 @@ void NorvoDSP<T>::Voice::ProcessSamplesAccumulating(iplug::sample** inputs, iplu
   const __m128 depth3 = _mm_set_ss(rDA);
   const __m128 mixGain = _mm_setr_ps(gA, gB, gC, gD);
 
+  // Operators that cannot change the output this chunk only keep their phase
+  // and envelope running: a silent one (amplitude 0 at every sample) adds
+  // exactly 0 to the mix and to every modulation input, and one that is
+  // neither heard nor modulates anything (its own feedback included) is read
+  // by nobody.
+  // Bit k for operator k, from lane masks: a value that is not 0 (NaN
+  // included) makes the operator count.
+  const __m128 zero = _mm_setzero_ps();
+  const unsigned heard = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(mixGain, zero)));
+  const unsigned first = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(depth1, zero)));  // B, C, D, D
+  const unsigned second = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(depth2, zero))); // C, D
+  const unsigned third = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(depth3, zero)));  // D
+  const unsigned reaches = heard | ((first & 3u) << 1) | ((first & 12u) != 0 ? 8u : 0u) | ((second & 3u) << 2) |
+                           ((third & 1u) << 3);
+  unsigned silent = 0;
+  for (int k = 0; k < kNumOperators; ++k)
+    silent |= static_cast<unsigned>(mOpEnv[k]->OutputsZero() || mOwner->OpLevelIsZero(k)) << k;
+  silent &= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(levelMod), zero)));
+  const unsigned activeMask = reaches & ~silent;
+  const int numActive = __builtin_popcount(activeMask);
+  const int lastActive = activeMask ? 31 - __builtin_clz(activeMask) : -1;
+
   for (int done = 0; done < nFrames; done += kChunkSize)
   {
     const int n = std::min(kChunkSize, nFrames - done);
-    // Per operator: envelope x smoothed level + level modulation, stored
-    // with the four operators of a sample side by side.
-    alignas(16) float amp[kChunkSize][kNumOperators];
-    for (int k = 0; k < kNumOperators; ++k)
-    {
-      float env[kChunkSize];
-      mOpEnv[k]->ProcessBlock(env, n);
-      const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
-      const float mod = levelMod[k];
-      for (int s = 0; s < n; ++s)
-        amp[s][k] = env[s] * static_cast<float>(level[s]) + mod;
-    }
-
     double* o0 = out0 + done;
     double* o1 = out1 + done;
+
+    if (numActive <= 1)
+    {
+      for (int k = 0; k < kNumOperators; ++k)
+      {
+        if (k != lastActive)
+          mOpEnv[k]->Skip(n);
+      }
+      ChunkLanes state{phase, step, modIn, depth1, depth2, depth3};
+      if (lastActive < 0)
+        RenderFewOperators(state, -1, nullptr, 0.f, 0.f, nullptr, 0.f, 0.f, voiceGain, n, o0, o1);
+      else
+      {
+        const int j = lastActive;
+        const float gains[kNumOperators] = {gA, gB, gC, gD};
+        // Only operator D modulates itself; the others' inputs come from
+        // operators that output 0.
+        RenderFewOperators(state, j, tables[j], phaseOffset[j], levelMod[j],
+                           inputs[kSmoothOpALevel + j] + startIdx + done, j == 3 ? rDD : 0.f, gains[j], voiceGain,
+                           n, o0, o1);
+      }
+      phase = state.mPhase;
+      modIn = state.mModIn;
+      continue;
+    }
+
+    // Per operator: envelope x smoothed level + level modulation, one
+    // operator at a time (the loop vectorises), then turned into the four
+    // operators of a sample side by side.
+    const int padded = (n + 3) & ~3;
+    alignas(16) float ampOf[kNumOperators][kChunkSize];
+    for (int k = 0; k < kNumOperators; ++k)
+    {
+      float* a = ampOf[k];
+      int from = 0;
+      if (!(activeMask & (1u << k)))
+        mOpEnv[k]->Skip(n);
+      else
+      {
+        mOpEnv[k]->ProcessBlock(a, n);
+        const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
+        const float mod = levelMod[k];
+        for (int s = 0; s < n; ++s)
+          a[s] = a[s] * static_cast<float>(level[s]) + mod;
+        from = n;
+      }
+      for (int s = from; s < padded; ++s)
+        a[s] = 0.f;
+    }
+    alignas(16) float amp[kChunkSize][kNumOperators];
+    for (int s = 0; s < n; s += 4)
+    {
+      __m128 r0 = _mm_load_ps(ampOf[0] + s), r1 = _mm_load_ps(ampOf[1] + s);
+      __m128 r2 = _mm_load_ps(ampOf[2] + s), r3 = _mm_load_ps(ampOf[3] + s);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_store_ps(amp[s], r0);
+      _mm_store_ps(amp[s + 1], r1);
+      _mm_store_ps(amp[s + 2], r2);
+      _mm_store_ps(amp[s + 3], r3);
+    }
+
     mFilter.ProcessBlock(
       n,
       [&](int s) __attribute__((always_inline)) {
@@ -258,6 +335,68 @@ void NorvoDSP<T>::Voice::ProcessSamplesAccumulating(iplug::sample** inputs, iplu
     mm.mLfo1.Skip(nFrames - 1);
     mm.mLfo2.Skip(nFrames - 1);
   }
+}
+
+template <typename T>
+__attribute__((noinline)) void NorvoDSP<T>::Voice::RenderFewOperators(ChunkLanes& lanes, int j, const float* table,
+                                                                      float offset, float levelMod,
+                                                                      const double* level, float selfDepth,
+                                                                      float mixGain, float voiceGain, int n,
+                                                                      double* o0, double* o1)
+{
+  auto sink = [&](int s, float filtered) __attribute__((always_inline)) {
+    const double y = filtered;
+    o0[s] += y;
+    o1[s] += y;
+  };
+  alignas(16) float lane[kNumOperators];
+  float last = 0.f;
+  if (j >= 0)
+  {
+    float amp[kChunkSize];
+    mOpEnv[j]->ProcessBlock(amp, n);
+    for (int s = 0; s < n; ++s)
+      amp[s] = amp[s] * static_cast<float>(level[s]) + levelMod;
+
+    _mm_store_ps(lane, lanes.mPhase);
+    float phase = lane[j];
+    _mm_store_ps(lane, lanes.mModIn);
+    float modIn = lane[j];
+    const float step = mOps[j].mPhaseInc;
+    mFilter.ProcessBlock(
+      n,
+      [&](int s) __attribute__((always_inline)) {
+        const float w = WaveTableOsc::Step(table, phase, step, modIn + offset);
+        const float out = std::clamp(w * amp[s], -1.f, 1.f);
+        modIn = selfDepth * out;
+        last = out;
+        return voiceGain * (out * mixGain);
+      },
+      sink);
+  }
+  else
+    mFilter.ProcessBlock(n, [&](int) __attribute__((always_inline)) { return voiceGain * 0.f; }, sink);
+
+  // Every phase advances as the lanes would advance it.
+  const __m128 size = _mm_set1_ps(static_cast<float>(WaveTableSet::kTableSize));
+  __m128 phase = lanes.mPhase;
+  for (int s = 0; s < n; ++s)
+  {
+    const __m128 next = _mm_add_ps(phase, lanes.mStep);
+    phase = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
+  }
+  lanes.mPhase = phase;
+  // The inputs the last sample leaves for the next one, as the lanes compute them.
+  for (float& v : lane)
+    v = 0.f;
+  if (j >= 0)
+    lane[j] = last;
+  const __m128 out = _mm_load_ps(lane);
+  const __m128 first = _mm_mul_ps(lanes.mDepth1, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 2, 1)));
+  const __m128 second = _mm_mul_ps(lanes.mDepth2, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 2)));
+  const __m128 third = _mm_mul_ss(lanes.mDepth3, _mm_shuffle_ps(out, out, _MM_SHUFFLE(3, 3, 3, 3)));
+  const __m128 sum2 = _mm_castpd_ps(_mm_move_sd(_mm_castps_pd(first), _mm_castps_pd(_mm_add_ps(first, second))));
+  lanes.mModIn = _mm_add_ss(sum2, third);
 }
 
 template <typename T>
@@ -315,6 +454,10 @@ template void NorvoDSP<double>::Voice::ProcessSamplesAccumulating(iplug::sample*
                                                                   int nInputs, int nOutputs, int startIdx,
                                                                   int nFrames);
 template void NorvoDSP<double>::Voice::SetSampleRateAndBlockSize(double sampleRate, int blockSize);
+template void NorvoDSP<double>::Voice::RenderFewOperators(ChunkLanes& lanes, int j, const float* table, float offset,
+                                                          float levelMod, const double* level, float selfDepth,
+                                                          float mixGain, float voiceGain, int n, double* o0,
+                                                          double* o1);
 template void NorvoDSP<double>::Voice::SetGlideTime(double ms);
 template void NorvoDSP<double>::Voice::StartGlide(int fromNote, int toNote);
 template void NorvoDSP<double>::Voice::StartEnvelopes(const float* gain);

@@ -8,6 +8,9 @@
 // Single precision inside; per chunk of at most 32 samples everything but the
 // operator envelopes and the smoothed levels is computed once.
 
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <memory>
 
 #include "ModMatrix.h"
@@ -58,6 +61,22 @@ public:
   float GetOpNoteOffset(int k) const { return mOpNoteOffset[k]; }
 
 private:
+  // A chunk's operator state, one operator per lane.
+  struct ChunkLanes
+  {
+    __m128 mPhase, mStep, mModIn;
+    __m128 mDepth1, mDepth2, mDepth3; // modulation depths as the chunk loop applies them
+  };
+
+  // A chunk in which operator j alone (or none, j = -1) can change the output:
+  // j is read from `table` with its amplitude from its envelope, `level` and
+  // levelMod, and feeds itself by selfDepth; every phase advances and the
+  // modulation inputs the chunk leaves are computed as the four-lane loop
+  // would compute them.
+  void RenderFewOperators(ChunkLanes& lanes, int j, const float* table, float offset, float levelMod,
+                          const double* level, float selfDepth, float mixGain, float voiceGain, int n, double* o0,
+                          double* o1);
+
   void StartGlide(int fromNote, int toNote);
 
   void StartEnvelopes(const float* gain);
@@ -77,5 +96,8 @@ private:
   NorvoDSP<T>* mOwner;
   float mOpNoteOffset[kNumOperators] = {};
   float mOpOctave[kNumOperators] = {};
+  // Each operator's pitch exponent of the last chunk and its frequency in Hz.
+  float mOpExponent[kNumOperators] = {NAN, NAN, NAN, NAN};
+  float mOpHz[kNumOperators] = {};
   int mVoiceIndex;
 };

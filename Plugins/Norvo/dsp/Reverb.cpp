@@ -37,17 +37,22 @@ Reverb::Reverb(uint32_t seed)
   mPredelayL.reset(new double[static_cast<size_t>(mPredelaySize)]());
   mPredelayR.reset(new double[static_cast<size_t>(mPredelaySize)]());
 
-  static std::atomic<uint32_t> sInstanceCounter{0x2545F491u};
-  if (seed == 0)
-    seed = sInstanceCounter.fetch_add(0x9E3779B9u) ^ 0xA5A5A5A5u;
-  mNoiseL = SeedToNoiseState(seed);
-  mNoiseR = SeedToNoiseState(seed * 2654435761u + 1u);
+  SetSeed(seed);
 
   mDampL.SetSampleRate(mSampleRate);
   mDampR.SetSampleRate(mSampleRate);
   mDampL.mK = kDampingK;
   mDampR.mK = kDampingK;
   SetHfDamp(0.);
+}
+
+void Reverb::SetSeed(uint32_t seed)
+{
+  static std::atomic<uint32_t> sInstanceCounter{0x2545F491u};
+  if (seed == 0)
+    seed = sInstanceCounter.fetch_add(0x9E3779B9u) ^ 0xA5A5A5A5u;
+  mNoiseL = SeedToNoiseState(seed);
+  mNoiseR = SeedToNoiseState(seed * 2654435761u + 1u);
 }
 
 int Reverb::PredelayLength(int predelaySize, double predelayFrac, double cycleInc)

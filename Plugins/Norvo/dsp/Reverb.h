@@ -26,6 +26,10 @@ public:
   Reverb(const Reverb&) = delete;
   Reverb& operator=(const Reverb&) = delete;
 
+  // Restarts the noise from seed as the constructor does (0 picks one). Not
+  // while processing.
+  void SetSeed(uint32_t seed);
+
   // Rate-dependent state: network step, predelay buffers (zeroed) and length,
   // damping filters (their cutoff re-applied). Not while processing.
   void SetSampleRate(double sampleRate);

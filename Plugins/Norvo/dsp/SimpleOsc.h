@@ -38,6 +38,14 @@ public:
 
   explicit SimpleOsc(LfoParams* params = nullptr, uint32_t seed = FastRandom::NewSeed());
 
+  /** Restarts the sample-and-hold generator from `seed`, drawing the held
+   *  value as construction does. */
+  void Seed(uint32_t seed)
+  {
+    mRandom = FastRandom(seed);
+    mHeldValue = mRandom.Bipolar();
+  }
+
   /** Phase step and hold period from a rate in Hz at mSampleFrequency. A rate
    *  that is 0, negative or not finite stops the phase and holds the
    *  sample-and-hold value. */

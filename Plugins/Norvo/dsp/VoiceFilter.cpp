@@ -119,9 +119,16 @@ void VoiceFilter::UpdateCoefficients(int type, double cutoffHz, float cutoffMod,
   fc = std::min(fc, kMaxCutoffRatio * mSampleRate);
   mCutoffHz = fc;
 
-  g = std::tan(fc * mInvSampleRate * 3.1415927f);
-  mInvOnePlusG = 1.f / (1.f + g);
-  G = g * mInvOnePlusG;
-  G4 = G * G * G * G;
+  // A cutoff that holds still keeps its coefficients: tan is the costliest
+  // step of the update.
+  const float w = fc * mInvSampleRate * 3.1415927f;
+  if (w != mTanArgument)
+  {
+    mTanArgument = w;
+    g = std::tan(w);
+    mInvOnePlusG = 1.f / (1.f + g);
+    G = g * mInvOnePlusG;
+    G4 = G * G * G * G;
+  }
   mInvFeedbackNorm = 1.f / (1.f + k * G4);
 }

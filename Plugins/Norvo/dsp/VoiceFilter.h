@@ -215,4 +215,5 @@ private:
 
   Mode mMode = kModeLadder;
   int mSelectedType = 0; // of the last SetType
+  float mTanArgument = -1.f; // of the g in force (never negative once computed)
 };
