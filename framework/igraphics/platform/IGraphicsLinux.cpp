@@ -396,7 +396,7 @@ void IGraphicsLinux::HandleMotion(const XEvent& first)
   // Only the latest of the movements queued right behind this one matters; the deltas still add up. A movement
   // past a release or a press belongs to another gesture and must wait for its turn.
   XEvent e = first;
-  while (XEventsQueued(mDisplay, QueuedAlready) > 0)
+  while (XEventsQueued(mDisplay, QueuedAfterReading) > 0)
   {
     XEvent next;
     XPeekEvent(mDisplay, &next);
