@@ -292,6 +292,30 @@ TEST_F(EnvelopeEditorFixture, ButtonsInvertSustainAndLoopAndTheirPicturesFollow)
   EXPECT_EQ(picture(loop), loopOff);
 }
 
+TEST_F(EnvelopeEditorFixture, NodesScrolledOutOfTheGraphNeitherTakeNorMergeOnPresses)
+{
+  // Node 1 lies right of the graph, under the middle of the sustain button, where it is not drawn.
+  const IRECT sus = editor->GetSustainRect();
+  const float level = (G().B - sus.MH()) / G().H();
+  const double ms = (sus.MW() - G().L) / editor->GetZoom();
+  SetStages(env, {{0.f, level, static_cast<int>(ms * env.mSampleRate / 1000.0)},
+                  {level, 1.f, 200},
+                  {1.f, 0.5f, 200},
+                  {0.5f, 0.f, 200}});
+  editor->Update();
+  ASSERT_GT(P(1).x, G().R);
+  ASSERT_TRUE(IRECT(P(1).x - 5.f, P(1).y - 5.f, P(1).x + 5.f, P(1).y + 5.f).Contains(sus.MW(), sus.MH()));
+
+  g.Click(sus.MW(), sus.MH());
+  EXPECT_FALSE(env.mSustain);
+  EXPECT_FALSE(editor->IsDraggingNode());
+
+  g.MouseDown(sus.MW(), sus.MH(), kRight);
+  g.MouseUp(sus.MW(), sus.MH(), kRight);
+  EXPECT_EQ(env.NumStages(), 4);
+  EXPECT_TRUE(env.mSustain);
+}
+
 TEST_F(EnvelopeEditorFixture, ReplacementWithFewerStagesDuringANodeDrag)
 {
   std::vector<Stage> six(6, Stage{0.5f, 0.5f, 2205});

@@ -160,6 +160,18 @@ TEST(EditorInHost, DraggingTheKnobEditsItsParameterInOneGesture)
   EXPECT_NEAR(reset.Param(ProbePlug::kLevel), 0.5, 1e-6) << reset.Text();
 }
 
+TEST(EditorInHost, AQuickDragEndsWhereThePointerWasReleasedEvenWithLaterMovesQueued)
+{
+  // The release and a move after it are queued behind the drag's last move: the knob must still get that move,
+  // in the gesture of its own press.
+  const HostRun flick = Host({"--flick", At(kKnobX, kKnobY) + "," + At(kKnobX, kKnobY - 50) + "," +
+                                             At(kKnobX + 200, kKnobY + 100)});
+  ASSERT_EQ(flick.rc, 0) << flick.Text();
+  EXPECT_GT(flick.Param(ProbePlug::kLevel), 0.55) << flick.Text();
+  EXPECT_EQ(flick.With("edit begin").size(), 1u) << flick.Text();
+  EXPECT_EQ(flick.With("edit end").size(), 1u) << flick.Text();
+}
+
 TEST(EditorInHost, TheValueMenuOfACaptionSetsTheParameter)
 {
   const std::string caption = At((ProbePlug::kCaption[0] + ProbePlug::kCaption[2]) / 2.f,

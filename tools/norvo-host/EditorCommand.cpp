@@ -9,6 +9,8 @@
 //   --move X,Y            pointer to window point X,Y (device pixels)
 //   --click X,Y           left click there; --dblclick X,Y a double click; --rclick X,Y right
 //   --drag X,Y,X2,Y2      press at X,Y, move to X2,Y2 in steps, release
+//   --flick X,Y,X2,Y2,X3,Y3   press at X,Y; then, with no dispatch between them, move to X2,Y2,
+//                         release and move on to X3,Y3, so that the editor finds all three queued
 //   --press X,Y / --release   left button down at X,Y / up wherever the pointer is
 //   --hold KEY / --unhold KEY   press / release a key (X keysym name, e.g. Shift_L)
 //   --key KEY             press and release a key
@@ -348,7 +350,7 @@ int EditorCommand(HostModule& module, int argc, char** argv)
       PrintLevel(meter.Take());
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    int v[4] = {};
+    int v[6] = {};
     if (a == "--run" && hasValue)
       pump(std::atoi(argv[++i]));
     else if (a == "--shot" && hasValue)
@@ -410,6 +412,23 @@ int EditorCommand(HostModule& module, int argc, char** argv)
         pump(20);
       }
       Button(w, 1, false);
+      pump(80);
+    }
+    else if (a == "--flick" && hasValue && ParseInts(argv[i + 1], 6, v))
+    {
+      ++i;
+      int rx = 0, ry = 0;
+      ToRoot(w, v[0], v[1], rx, ry);
+      MovePointer(w, rx, ry);
+      pump(30);
+      Button(w, 1, true);
+      pump(30);
+      ToRoot(w, v[2], v[3], rx, ry);
+      MovePointer(w, rx, ry);
+      Button(w, 1, false);
+      ToRoot(w, v[4], v[5], rx, ry);
+      MovePointer(w, rx, ry);
+      XSync(w.display, False);
       pump(80);
     }
     else if ((a == "--hold" || a == "--unhold" || a == "--key") && hasValue)

@@ -97,6 +97,10 @@ void IVMultistageEnvelopeControl::SyncWithEnvelope()
 bool IVMultistageEnvelopeControl::NodeHit(int i, float x, float y) const
 {
   const EnvCoord& c = mCoords[static_cast<size_t>(i)];
+  // Only a drawn node takes presses: one scrolled out of the graph would hide the buttons and the graph's edge
+  // under a square nobody sees.
+  if (c.x < mGraphRect.L || c.x > mGraphRect.R)
+    return false;
   return IRECT(c.x - mNodeSize, c.y - mNodeSize, c.x + mNodeSize, c.y + mNodeSize).Contains(x, y);
 }
 

@@ -393,9 +393,16 @@ void IGraphicsLinux::HandleButtonRelease(const XEvent& e)
 
 void IGraphicsLinux::HandleMotion(const XEvent& first)
 {
-  // Only the latest of the queued movements matters; the deltas still add up.
+  // Only the latest of the movements queued right behind this one matters; the deltas still add up. A movement
+  // past a release or a press belongs to another gesture and must wait for its turn.
   XEvent e = first;
-  while (XCheckTypedWindowEvent(mDisplay, mWindow, MotionNotify, &e)) {}
+  while (XEventsQueued(mDisplay, QueuedAfterReading) > 0)
+  {
+    XEvent next;
+    XPeekEvent(mDisplay, &next);
+    if (next.type != MotionNotify || next.xmotion.window != mWindow) break;
+    XNextEvent(mDisplay, &e);
+  }
   const XMotionEvent& m = e.xmotion;
   mLastEventTime = m.time;
   const float s = GetTotalScale();
