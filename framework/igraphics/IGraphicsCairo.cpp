@@ -658,6 +658,9 @@ bool DrawSVGRaster(cairo_t* cr, const SVGDocument& doc, double x, double y, doub
   const double sx = m.xx * deviceX, sy = m.yy * deviceY;
   const double px = (m.xx * x + m.x0) * deviceX, py = (m.yy * y + m.y0) * deviceY;
   const double pw = w * sx, ph = h * sy;
+  // Pictures are kept as images only at sizes an editor draws them; huge ones are drawn as vectors.
+  constexpr double kMaxKeptSide = 4096.0;
+  if (!(pw <= kMaxKeptSide) || !(ph <= kMaxKeptSide) || !std::isfinite(px) || !std::isfinite(py)) return false;
   const double rx = std::round(px), ry = std::round(py), rw = std::round(pw), rh = std::round(ph);
   // Off the pixel grid a kept image would be resampled, and blur: draw the vectors then.
   if (std::fabs(px - rx) > 1e-3 || std::fabs(py - ry) > 1e-3 || std::fabs(pw - rw) > 1e-3 || std::fabs(ph - rh) > 1e-3)
