@@ -12,6 +12,7 @@
 #include "GlobalParams.h"
 #include "Params.h"
 
+class EditorWidgetAccess;
 template <typename T>
 class NorvoDSP;
 class PatchRandom;
@@ -81,6 +82,13 @@ public:
   void UpdateKnobModulation(int slot, double amount);
   void UpdateDisplayPresetName() const;
   void UpdateAllCustomControls();
+  /** After the Init sound (toDefaults: the patch controls report their defaults) or a random patch (they
+   *  show the values): the link switch off, every tab strip on its first tab, the rate knobs by their rules. */
+  void ResetPatchControls(bool toDefaults);
+  /** On every editor opening: rings, inverted waveform pictures, "PB RANGE" and the preview as the sound is. */
+  void ShowSoundInEditor();
+  /** The widget operations of the editor layer (installed with the editor; null without one). */
+  const EditorWidgetAccess* mEditorWidgets = nullptr;
   /** The editor closes: every hook and pointer into it is cleared and its menus are freed. */
   void OnUIClose() override;
   /** Frees the menus of the last editor opening and clears their pointers. */

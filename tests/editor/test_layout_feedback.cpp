@@ -1,0 +1,587 @@
+// The editor's feedback from the plug-in: read-out, operator-link mirroring, inverted waveform
+// pictures, modulation rings, the "PB RANGE" field, and the bulk refreshes after the Init sound,
+// random patches, preset loads and state restores. The sections' controls the feedback reaches are
+// attached by the test with their tags and kinds (a small stand-in layout), so that each check
+// sees exactly the controls it names.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "EditorLayout.h"
+#include "EditorTags.h"
+#include "IGraphicsHeadless.h"
+#include "Norvo.h"
+#include "controls/IVMultistageEnvelopeControl.h"
+#include "dsp/Waveform.h"
+#include "_Shared/Controls/IDropdownPanelControl.h"
+#include "_Shared/Controls/IParamDisplayControl.h"
+#include "_Shared/Controls/ITabStripControl2.h"
+#include "_Shared/Controls/IVTWKnobControl.h"
+
+using namespace iplug;
+using namespace iplug::igraphics;
+using namespace editortest;
+namespace fs = std::filesystem;
+
+namespace
+{
+/** A control bound to a parameter that draws nothing: what the framework moves and hides. */
+class BoundControl : public IControl
+{
+public:
+  explicit BoundControl(int paramIdx)
+    : IControl(IRECT(0, 0, 10, 10), paramIdx)
+  {
+  }
+  void Draw(IGraphics&) override {}
+};
+
+constexpr float kGraphLeft = 20.f;
+
+class FeedbackTest : public EditorLayoutTest
+{
+protected:
+  IControl* Bound(int paramIdx, int tag = kNoTag) { return mUI->AttachControl(new BoundControl(paramIdx), tag); }
+
+  IVTWKnobControl* RingKnob(int tag, int paramIdx)
+  {
+    auto* pKnob = new IVTWKnobControl(IRECT(0, 0, 64, 80), 27.f, 20.f, 20.f, 4.f, paramIdx, "", Norvo::StyleKnobRegular,
+                                      nullptr, EKnobStyle::Unipolar, false, false, false, -135.f, 135.f, -135.f,
+                                      EDirection::Vertical, kKnobFlagNone, 4.0, 3.f, true);
+    mUI->AttachControl(pKnob, tag);
+    pKnob->SetDrawMod(kNumModSlots);
+    return pKnob;
+  }
+
+  IDropdownPanelControl* WaveformSelector(int op)
+  {
+    auto* pSelector =
+      new IDropdownPanelControl(IRECT(20, 71, 120, 151), ParamsOfOperator(op).mWaveform, nullptr, IText(14.f), "WAVE",
+                                20.f, IColor(255, 20, 20, 20), IText(15.f), IColor(255, 30, 30, 30), 80.f, 30.f, 8.f);
+    mUI->AttachControl(pSelector, OperatorCtrlTag(op, kCtrlTagOpAWaveform));
+    return pSelector;
+  }
+
+  /** A strip with one page per entry of pages, on its first tab. */
+  ITabStripControl2* Strip(int tag, const std::vector<std::vector<IControl*>>& pages)
+  {
+    auto* pStrip = new ITabStripControl2(IRECT(0, 0, 120, 20));
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+      auto* pPanel = new ITabPanel;
+      for (IControl* pControl : pages[i])
+        pPanel->mControls.Add(pControl);
+      pStrip->AddTab(pPanel, ISVG(), ISVG(), IRECT(26.f * i, 0, 26.f * (i + 1), 18));
+    }
+    pStrip->SelectTab(0);
+    mUI->AttachControl(pStrip, tag);
+    return pStrip;
+  }
+
+  IVMultistageEnvelopeControl* EnvelopeEditor(int envelope)
+  {
+    const std::vector<ISVG> sustain = {mUI->LoadSVG("button_sus_off_yellow_26x14.svg", "px", 72),
+                                       mUI->LoadSVG("button_sus_on_yellow_26x14.svg", "px", 72)};
+    const std::vector<ISVG> loop = {mUI->LoadSVG("button_loop_off_yellow_26x14.svg", "px", 72),
+                                    mUI->LoadSVG("button_loop_on_yellow_26x14.svg", "px", 72)};
+    auto* pEditor = new IVMultistageEnvelopeControl(IRECT(kGraphLeft, 160, 483, 290),
+                                                    mPlug->mGlobalParams->GetEnvelope(envelope),
+                                                    mPlug->mGlobalParams->mMutex, sustain, loop);
+    mUI->AttachControl(pEditor, kEnvelopeCtrlTags[envelope]);
+    return pEditor;
+  }
+
+  /** The tagged controls of the four operator pages that the feedback reaches, one page per tab. */
+  struct OperatorPage
+  {
+    IDropdownPanelControl* waveform;
+    IControl* inverse;
+    IControl* ratio;
+    IVTWKnobControl* phase;
+    IVTWKnobControl* level;
+  };
+  void OperatorPages()
+  {
+    std::vector<std::vector<IControl*>> pages;
+    for (int op = 0; op < kNumOperators; ++op)
+    {
+      const OperatorParamIds ids = ParamsOfOperator(op);
+      OperatorPage page;
+      page.waveform = WaveformSelector(op);
+      page.inverse = Bound(ids.mInverse, OperatorCtrlTag(op, kCtrlTagOpAInverse));
+      page.ratio = Bound(ids.mRatio, OperatorCtrlTag(op, kCtrlTagOpARatio));
+      page.phase = RingKnob(OperatorCtrlTag(op, kCtrlTagOpAPhase), ids.mPhase);
+      page.level = RingKnob(OperatorCtrlTag(op, kCtrlTagOpALevel), ids.mLevel);
+      mOps.push_back(page);
+      pages.push_back({page.waveform, page.inverse, page.ratio, page.phase, page.level});
+    }
+    mOperatorTabs = Strip(kCtrlTagOperatorTabs, pages);
+  }
+
+  /** The LFO pages (each with its Hz and synced rate knob) and the delay and reverb pages. */
+  void RatePages()
+  {
+    for (int lfo = 0; lfo < kNumLfos; ++lfo)
+    {
+      mLfoHz[lfo] = Bound(ParamsOfLfo(lfo).mRateHz);
+      mLfoSync[lfo] = Bound(ParamsOfLfo(lfo).mRateSync);
+    }
+    mLfoTabs = Strip(kCtrlTagLfoTabs, {{mLfoHz[0], mLfoSync[0]}, {mLfoHz[1], mLfoSync[1]}});
+    mDelayMs = Bound(kParamDelayTimeMs);
+    mDelaySync = Bound(kParamDelayTimeSync);
+    mDelayTabs = Strip(kCtrlTagDelayReverbTabs, {{mDelayMs, mDelaySync}, {Bound(kParamReverbMix)}});
+  }
+
+  /** Sets a parameter as an edit in the editor does (host, engine and OnParamChangeUI follow). */
+  void Edit(int paramIdx, double value)
+  {
+    mPlug->SendParameterValueFromUI(paramIdx, mPlug->GetParam(paramIdx)->ToNormalized(value));
+  }
+
+  double Normalized(int paramIdx) const { return mPlug->GetParam(paramIdx)->GetNormalized(); }
+
+  /** The shown (true) or hidden state of the LFO 1, LFO 2 and delay knobs, Hz or ms first. */
+  std::string RateKnobsShown() const
+  {
+    std::string s;
+    for (const IControl* pControl : {mLfoHz[0], mLfoSync[0], mLfoHz[1], mLfoSync[1], mDelayMs, mDelaySync})
+      s += pControl->IsHidden() ? '0' : '1';
+    return s;
+  }
+
+  /** Points the preview's buffer at a value no render produces, to see whether it renders again. */
+  void MarkPreview() { const_cast<double*>(mPlug->mWaveformPreview->GetPoints())[0] = 42.0; }
+  bool PreviewRendered() const { return mPlug->mWaveformPreview->GetPoints()[0] != 42.0; }
+
+  std::vector<OperatorPage> mOps;
+  ITabStripControl2* mOperatorTabs = nullptr;
+  IControl* mLfoHz[kNumLfos] = {};
+  IControl* mLfoSync[kNumLfos] = {};
+  ITabStripControl2* mLfoTabs = nullptr;
+  IControl* mDelayMs = nullptr;
+  IControl* mDelaySync = nullptr;
+  ITabStripControl2* mDelayTabs = nullptr;
+};
+
+/** A long envelope of six stages: the fit must bring all of it into view. */
+void MakeLongEnvelope(Norvo& plug, int envelope)
+{
+  std::lock_guard<std::recursive_mutex> lock(plug.mGlobalParams->mMutex);
+  EnvelopeParameter* pEnv = plug.mGlobalParams->GetEnvelope(envelope);
+  pEnv->InitStages(6);
+  for (int i = 0; i < 6; ++i)
+  {
+    pEnv->GetStage(i)->SetLevels(i % 2 ? 1.f : 0.2f, i % 2 ? 0.2f : 1.f);
+    pEnv->GetStage(i)->SetLength(44100 * (i + 1));
+  }
+}
+
+void ExpectFitted(const IVMultistageEnvelopeControl& editor, int numStages)
+{
+  ASSERT_EQ(editor.GetCoords().size(), static_cast<size_t>(numStages + 1));
+  const float span = editor.GetCoords().back().x - editor.GetCoords().front().x;
+  EXPECT_NEAR(span, 0.95f * editor.GetGraphRect().W(), 1.f);
+  EXPECT_EQ(editor.GetScroll(), 0.f);
+}
+} // namespace
+
+TEST_F(FeedbackTest, WithoutAnEditorNoControlIsReachedAndOnlyTheBulkRefreshRendersThePreview)
+{
+  // Once without ever having an editor, once after one was open and closed again.
+  for (bool afterClose : {false, true})
+  {
+    SCOPED_TRACE(afterClose ? "after an editor closed" : "never opened");
+    if (afterClose)
+    {
+      OpenEditor();
+      OperatorPages();
+      RatePages();
+      EnvelopeEditor(kEnvelopeOpA);
+      CloseEditor();
+    }
+    MarkPreview();
+    for (int i = 0; i < kNumParams; ++i)
+      mPlug->OnParamChangeUI(i);
+    for (int slot = 0; slot < kNumModSlots; ++slot)
+      mPlug->UpdateKnobModulation(slot, 0.5);
+    mPlug->UpdateDisplayPresetName();
+    mPlug->ResetPatchControls(true);
+    mPlug->ShowSoundInEditor();
+    EXPECT_FALSE(PreviewRendered());
+
+    mPlug->UpdateAllCustomControls();
+    EXPECT_TRUE(PreviewRendered());
+
+    mPlug->InitPreset();
+    mPlug->RandomizePreset(7u);
+    IByteChunk chunk;
+    ASSERT_TRUE(mPlug->SerializeState(chunk));
+    EXPECT_GT(mPlug->UnserializeState(chunk, 0), 0);
+  }
+}
+
+TEST_F(FeedbackTest, TagsThatAreMissingOrHeldByAnotherKindOfControlAreSkipped)
+{
+  OpenEditor(); // the sections are not there: none of the tags the feedback looks for exists
+  auto everything = [this] {
+    for (int i = 0; i < kNumParams; ++i)
+      mPlug->OnParamChangeUI(i);
+    mPlug->mOperatorLink = true;
+    Edit(kParamOpAInverse, 1.0);
+    Edit(kParamOpALevel, 50.0);
+    mPlug->mOperatorLink = false;
+    for (int slot = 0; slot < kNumModSlots; ++slot)
+      mPlug->UpdateKnobModulation(slot, -0.5);
+    mPlug->UpdateAllCustomControls();
+    mPlug->ShowSoundInEditor();
+    mPlug->InitPreset();
+    mPlug->RandomizePreset(3u);
+  };
+  everything();
+
+  // Plain controls on the tags of a selector, a ring knob, tab strips and an envelope editor.
+  std::vector<IControl*> strangers;
+  for (int tag : {kCtrlTagOpAWaveform, kCtrlTagFilterCutoff, kCtrlTagOpALevel, kCtrlTagLfoTabs,
+                  kCtrlTagDelayReverbTabs, kCtrlTagOperatorTabs, kCtrlTagOpAEnvelope, kCtrlTagModEnv2})
+    strangers.push_back(Bound(kNoParameter, tag));
+  Edit(kParamMod1Destination, kModDstCutoff);
+  Edit(kParamMod1Source, kModSrcLfo1);
+  everything();
+  for (IControl* pControl : strangers)
+    EXPECT_FALSE(pControl->IsHidden());
+}
+
+TEST_F(FeedbackTest, ModulationRingsFollowTheSlots)
+{
+  OpenEditor();
+  OperatorPages();
+  IVTWKnobControl* pFeedback = RingKnob(kCtrlTagFeedback, kParamFeedback);
+  IVTWKnobControl* pFMAmount = RingKnob(kCtrlTagFMAmount, kParamFMAmount);
+  IVTWKnobControl* pCutoff = RingKnob(kCtrlTagFilterCutoff, kParamFilterCutoff);
+  IVTWKnobControl* pResonance = RingKnob(kCtrlTagFilterResonance, kParamFilterResonance);
+  const std::vector<IVTWKnobControl*> byDestination = {
+    nullptr,       mOps[0].level, mOps[1].level, mOps[2].level, mOps[3].level, mOps[0].phase, mOps[1].phase,
+    mOps[2].phase, mOps[3].phase, pFeedback,     pFMAmount,     pCutoff,       pResonance};
+
+  struct Case
+  {
+    int slot, source, destination;
+    double amount;
+    float lower, upper;
+  };
+  const Case cases[] = {
+    {3, kModSrcLfo2, kModDstCutoff, -40, -0.4f, 0.4f},       // an LFO swings both ways
+    {3, kModSrcModEnv1, kModDstCutoff, -40, -0.4f, 0.f},     // other sources one way, by the sign
+    {0, kModSrcModWheel, kModDstOpBLevel, 25, 0.f, 0.25f},
+    {7, kModSrcLfo1, kModDstOpDPhase, 100, -1.f, 1.f},
+    {5, kModSrcAftertouch, kModDstResonance, -100, -1.f, 0.f},
+    {2, kModSrcMPETimbre, kModDstOpDFeedback, 60, 0.f, 0.6f},
+    {1, kModSrcNone, kModDstFMAmount, 80, 0.f, 0.f},          // no source, no ring
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE("slot " + std::to_string(c.slot) + " to destination " + std::to_string(c.destination));
+    const ModSlotParamIds ids = ParamsOfModSlot(c.slot);
+    Edit(ids.mSource, c.source);
+    Edit(ids.mDestination, c.destination);
+    Edit(ids.mAmount, c.amount);
+    for (size_t d = 1; d < byDestination.size(); ++d)
+    {
+      const bool target = static_cast<int>(d) == c.destination;
+      EXPECT_NEAR(byDestination[d]->GetModMinSum(), target ? c.lower : 0.f, 1e-6f) << "knob " << d;
+      EXPECT_NEAR(byDestination[d]->GetModMaxSum(), target ? c.upper : 0.f, 1e-6f) << "knob " << d;
+    }
+    // The slot is cleared again for the next case.
+    Edit(ids.mDestination, kModDstNone);
+  }
+
+  // Two slots on one knob add up; moving one of them away clears only its part, and the knob
+  // that lost its ring is redrawn.
+  Edit(kParamMod1Source, kModSrcLfo1);
+  Edit(kParamMod1Destination, kModDstCutoff);
+  Edit(kParamMod1Amount, 50);
+  Edit(kParamMod2Source, kModSrcModEnv2);
+  Edit(kParamMod2Destination, kModDstCutoff);
+  Edit(kParamMod2Amount, 20);
+  EXPECT_NEAR(pCutoff->GetModMinSum(), -0.5f, 1e-6f);
+  EXPECT_NEAR(pCutoff->GetModMaxSum(), 0.7f, 1e-6f);
+  pCutoff->SetClean();
+  Edit(kParamMod1Destination, kModDstGlobalPitch);
+  EXPECT_NEAR(pCutoff->GetModMinSum(), 0.f, 1e-6f);
+  EXPECT_NEAR(pCutoff->GetModMaxSum(), 0.2f, 1e-6f);
+  EXPECT_TRUE(pCutoff->IsDirty());
+  for (size_t d = 1; d < byDestination.size(); ++d)
+  {
+    if (byDestination[d] != pCutoff)
+    {
+      EXPECT_EQ(byDestination[d]->GetModMaxSum() - byDestination[d]->GetModMinSum(), 0.f) << "knob " << d;
+    }
+  }
+
+  // Out-of-range slots are ignored.
+  mPlug->UpdateKnobModulation(-1, 1.0);
+  mPlug->UpdateKnobModulation(kNumModSlots, 1.0);
+  EXPECT_NEAR(pCutoff->GetModMaxSum(), 0.2f, 1e-6f);
+}
+
+TEST_F(FeedbackTest, TheOperatorLinkMirrorsTheFourPagesAndTheInvertedPictures)
+{
+  OpenEditor();
+  OperatorPages();
+  auto offsets = [this] {
+    std::string s;
+    for (const OperatorPage& page : mOps)
+      s += std::to_string(page.waveform->mPictureOffset) + " ";
+    return s;
+  };
+
+  // Link off: only operator C's selector turns to the inverted pictures.
+  Edit(kParamOpCInverse, 1.0);
+  EXPECT_EQ(offsets(), "0 0 15 0 ");
+  EXPECT_EQ(mOps[0].inverse->GetValue(), 0.0);
+  Edit(kParamOpALevel, 50.0);
+  EXPECT_EQ(mOps[1].level->GetValue(), Normalized(kParamOpBLevel));
+  EXPECT_NE(mPlug->GetParam(kParamOpBLevel)->Value(), 50.0);
+
+  // Link on: the same control of every page follows, inverse switches and pictures too.
+  mPlug->mOperatorLink = true;
+  Edit(kParamOpALevel, 70.0);
+  for (const OperatorPage& page : mOps)
+    EXPECT_DOUBLE_EQ(page.level->GetValue(), Normalized(kParamOpALevel));
+  Edit(kParamOpBRatio, 3.0);
+  for (const OperatorPage& page : mOps)
+    EXPECT_DOUBLE_EQ(page.ratio->GetValue(), Normalized(kParamOpBRatio));
+  Edit(kParamOpAInverse, 1.0);
+  EXPECT_EQ(offsets(), "15 15 15 15 ");
+  for (const OperatorPage& page : mOps)
+    EXPECT_EQ(page.inverse->GetValue(), 1.0);
+  Edit(kParamOpDInverse, 0.0);
+  EXPECT_EQ(offsets(), "0 0 0 0 ");
+
+  // Host automation with the link on reaches all four pages through the idle step.
+  mPlug->SetParameterValueFromHost(kParamOpCLevel, 0.25, 0);
+  mPlug->OnIdleTick();
+  for (const OperatorPage& page : mOps)
+    EXPECT_DOUBLE_EQ(page.level->GetValue(), 0.25);
+}
+
+TEST_F(FeedbackTest, HostAutomationShowsInItsControlAndInTheReadout)
+{
+  OpenEditor();
+  IVTWKnobControl* pCutoff = RingKnob(kCtrlTagFilterCutoff, kParamFilterCutoff);
+  mPlug->SetParameterValueFromHost(kParamFilterCutoff, 0.3, 0);
+  EXPECT_NE(pCutoff->GetValue(), 0.3) << "the audio thread never touches the editor";
+  mPlug->OnIdleTick();
+  EXPECT_DOUBLE_EQ(pCutoff->GetValue(), Normalized(kParamFilterCutoff));
+  EXPECT_STREQ(mPlug->mParamDisplay->mParamNameLine.Get(), mPlug->GetParam(kParamFilterCutoff)->GetName());
+  WDL_String value;
+  mPlug->GetParam(kParamFilterCutoff)->GetDisplayWithLabel(value);
+  EXPECT_STREQ(mPlug->mParamDisplay->mParamValueLine.Get(), value.Get());
+}
+
+TEST_F(FeedbackTest, MpeGreysOutThePitchBendRangeField)
+{
+  OpenEditor();
+  IControl* pRange = Bound(kParamPitchBendRange, kCtrlTagPitchBendRange);
+  for (double mpe : {1.0, 0.0, 1.0})
+  {
+    Edit(kParamMPE, mpe);
+    EXPECT_EQ(pRange->IsDisabled(), mpe >= 0.5);
+  }
+}
+
+TEST_F(FeedbackTest, OnOpeningTheEditorShowsTheRingsThePicturesThePitchBendFieldAndThePreview)
+{
+  mPlug->GetParam(kParamOpBInverse)->Set(1.0);
+  mPlug->GetParam(kParamMod4Source)->Set(kModSrcLfo1);
+  mPlug->GetParam(kParamMod4Destination)->Set(kModDstOpCPhase);
+  mPlug->GetParam(kParamMod4Amount)->Set(30.0);
+  mPlug->GetParam(kParamMPE)->Set(1.0);
+  OpenEditor();
+  OperatorPages();
+  IControl* pRange = Bound(kParamPitchBendRange, kCtrlTagPitchBendRange);
+  MarkPreview();
+  mPlug->ShowSoundInEditor(); // the layout's last step before the message box
+
+  EXPECT_EQ(mOps[1].waveform->mPictureOffset, 15);
+  EXPECT_EQ(mOps[0].waveform->mPictureOffset, 0);
+  EXPECT_NEAR(mOps[2].phase->GetModMinSum(), -0.3f, 1e-6f);
+  EXPECT_NEAR(mOps[2].phase->GetModMaxSum(), 0.3f, 1e-6f);
+  EXPECT_TRUE(pRange->IsDisabled());
+  EXPECT_TRUE(PreviewRendered());
+}
+
+TEST_F(FeedbackTest, TheBulkRefreshShowsTheFirstTabsAppliesTheRateRulesAndFitsTheEnvelopes)
+{
+  OpenEditor();
+  RatePages();
+  IVMultistageEnvelopeControl* pEditors[kNumEnvelopes];
+  for (int e = 0; e < kNumEnvelopes; ++e)
+    pEditors[e] = EnvelopeEditor(e);
+  IControl* pPanel = Bound(kNoParameter, kCtrlTagWaveformDisplay);
+
+  struct Case
+  {
+    bool lfo1Sync, delaySync;
+    const char* shown; // LFO 1 Hz, sync; LFO 2 Hz, sync; delay ms, sync
+  };
+  for (const Case c : {Case{true, true, "010001"}, Case{false, false, "100010"}, Case{false, true, "100001"}})
+  {
+    SCOPED_TRACE(std::string("LFO 1 sync ") + (c.lfo1Sync ? "on" : "off") + ", delay sync " +
+                 (c.delaySync ? "on" : "off"));
+    mLfoTabs->SelectTab(1);
+    mDelayTabs->SelectTab(1);
+    mPlug->GetParam(kParamLfo1Sync)->Set(c.lfo1Sync);
+    mPlug->GetParam(kParamLfo2Sync)->Set(!c.lfo1Sync);
+    mPlug->GetParam(kParamDelaySync)->Set(c.delaySync);
+    MakeLongEnvelope(*mPlug, kEnvelopeOpC);
+    MakeLongEnvelope(*mPlug, kEnvelopeMod2);
+    pPanel->SetClean();
+
+    mPlug->UpdateAllCustomControls();
+    EXPECT_EQ(mLfoTabs->GetSelectedTab(), 0);
+    EXPECT_EQ(mDelayTabs->GetSelectedTab(), 0);
+    EXPECT_EQ(RateKnobsShown(), c.shown);
+    EXPECT_TRUE(pPanel->IsDirty());
+    for (int e = 0; e < kNumEnvelopes; ++e)
+    {
+      SCOPED_TRACE("envelope " + std::to_string(e));
+      ExpectFitted(*pEditors[e], mPlug->mGlobalParams->GetEnvelope(e)->NumStages());
+    }
+  }
+}
+
+TEST_F(FeedbackTest, TheInitSoundResetsThePatchControlsTheLinkAndEveryTab)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  OperatorPages();
+  RatePages();
+  IControl* pLink = Bound(kNoParameter, kCtrlTagOperatorLink);
+  ITabStripControl2* pModEnvTabs = Strip(kCtrlTagModEnvTabs, {{Bound(kNoParameter)}, {Bound(kNoParameter)}});
+  ITabStripControl2* pMatrixPages = Strip(kCtrlTagModMatrixPages, {{Bound(kNoParameter)}, {Bound(kNoParameter)}});
+  IControl* pMpeSwitch = nullptr;
+  for (int i = 0; i < mPlug->mFirstPatchControlIdx; ++i)
+    if (g.GetControl(i)->GetParamIdx() == kParamMPE)
+      pMpeSwitch = g.GetControl(i);
+  ASSERT_NE(pMpeSwitch, nullptr);
+
+  // A changed sound with the link on, every strip on its second tab.
+  g.Click(329, 15); // the MPE switch of the top bar
+  ASSERT_TRUE(mPlug->IsMPEOn());
+  mPlug->mOperatorLink = true;
+  pLink->SetValue(1.0);
+  Edit(kParamOpBLevel, 50.0);
+  Edit(kParamLfo1Sync, 0.0);
+  for (ITabStripControl2* pStrip : {mOperatorTabs, pModEnvTabs, mLfoTabs, pMatrixPages, mDelayTabs})
+    pStrip->SelectTab(1);
+
+  ChooseFromMainMenu({"Init Preset"});
+
+  EXPECT_FALSE(mPlug->mOperatorLink);
+  EXPECT_EQ(pLink->GetValue(), 0.0);
+  EXPECT_EQ(mPlug->GetParam(kParamOpALevel)->Value(), 100.0);
+  for (int op = 0; op < kNumOperators; ++op)
+  {
+    const OperatorParamIds ids = ParamsOfOperator(op);
+    EXPECT_EQ(mPlug->GetParam(ids.mLevel)->Value(), op == 0 ? 100.0 : 0.0) << "operator " << op;
+    EXPECT_DOUBLE_EQ(mOps[op].level->GetValue(), Normalized(ids.mLevel)) << "operator " << op;
+    EXPECT_EQ(mOps[op].waveform->mPictureOffset, 0);
+  }
+  for (int i = mPlug->mFirstPatchControlIdx; i < g.NControls(); ++i)
+  {
+    const IControl* pControl = g.GetControl(i);
+    if (pControl->GetParamIdx() >= 0)
+    {
+      EXPECT_DOUBLE_EQ(pControl->GetValue(), mPlug->GetParam(pControl->GetParamIdx())->GetDefault(true))
+        << "control " << i;
+    }
+  }
+  // The top bar's MPE switch is not a patch control, but its parameter went back to its default.
+  EXPECT_FALSE(mPlug->IsMPEOn());
+  EXPECT_EQ(pMpeSwitch->GetValue(), 0.0);
+  for (ITabStripControl2* pStrip : {mOperatorTabs, pModEnvTabs, mLfoTabs, pMatrixPages, mDelayTabs})
+    EXPECT_EQ(pStrip->GetSelectedTab(), 0);
+  // LFO 1 is synced by default: its tempo division shows, LFO 2's page is hidden.
+  EXPECT_EQ(RateKnobsShown(), "010001");
+  EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "Init");
+}
+
+TEST_F(FeedbackTest, ARandomPatchShowsItsValuesInThePatchControls)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  OperatorPages();
+  RatePages();
+  RingKnob(kCtrlTagFeedback, kParamFeedback);
+  IControl* pLink = Bound(kNoParameter, kCtrlTagOperatorLink);
+  pLink->SetValue(1.0);
+  mPlug->mOperatorLink = true;
+  mOperatorTabs->SelectTab(2);
+
+  mPlug->RandomizePreset(12345u);
+
+  EXPECT_FALSE(mPlug->mOperatorLink);
+  EXPECT_EQ(pLink->GetValue(), 0.0);
+  EXPECT_EQ(mOperatorTabs->GetSelectedTab(), 0);
+  int moved = 0;
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const IControl* pControl = g.GetControl(i);
+    const int paramIdx = pControl->GetParamIdx();
+    if (paramIdx < 0)
+      continue;
+    EXPECT_DOUBLE_EQ(pControl->GetValue(), Normalized(paramIdx)) << "control " << i;
+    moved += Normalized(paramIdx) != mPlug->GetParam(paramIdx)->GetDefault(true);
+  }
+  EXPECT_GE(moved, 3) << "the levels of B, C and D at least are not their defaults";
+  EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "Random");
+}
+
+TEST_F(FeedbackTest, APresetLoadAndEveryStateRestoreRefreshTheOpenEditor)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  RatePages();
+  IVMultistageEnvelopeControl* pEditor = EnvelopeEditor(kEnvelopeOpB);
+
+  // A preset with LFO 1 free and a long envelope B, and a state of another instance like it.
+  Edit(kParamLfo1Sync, 0.0);
+  Edit(kParamDelaySync, 0.0);
+  MakeLongEnvelope(*mPlug, kEnvelopeOpB);
+  const fs::path file = mSettingsDir / "Presets" / "Free.preset";
+  g.SetFileDialogAnswer(file.string());
+  mPlug->SavePreset();
+  ASSERT_TRUE(fs::exists(file));
+  const int index = mPlug->mPresetIndex;
+  IByteChunk state;
+  ASSERT_TRUE(mPlug->SerializeState(state));
+
+  auto scramble = [&] {
+    mPlug->InitPreset(); // synced rates, three-stage envelopes
+    ASSERT_EQ(mPlug->mGlobalParams->GetEnvelope(kEnvelopeOpB)->NumStages(), 3);
+    mLfoTabs->SelectTab(1);
+    mDelayTabs->SelectTab(1);
+  };
+
+  scramble();
+  ASSERT_TRUE(mPlug->LoadPreset(index));
+  EXPECT_EQ(mLfoTabs->GetSelectedTab(), 0);
+  EXPECT_EQ(RateKnobsShown(), "100010");
+  ExpectFitted(*pEditor, 6);
+
+  // The first restore brings the envelopes; the rate rules must see the restored sync values.
+  for (const char* which : {"first restore", "second restore"})
+  {
+    SCOPED_TRACE(which);
+    scramble();
+    ASSERT_GT(mPlug->UnserializeState(state, 0), 0);
+    EXPECT_EQ(mPlug->GetParam(kParamLfo1Sync)->Value(), 0.0);
+    EXPECT_EQ(mLfoTabs->GetSelectedTab(), 0);
+    EXPECT_EQ(RateKnobsShown(), "100010");
+    ExpectFitted(*pEditor, mPlug->mGlobalParams->GetEnvelope(kEnvelopeOpB)->NumStages());
+  }
+  EXPECT_EQ(mPlug->mGlobalParams->GetEnvelope(kEnvelopeOpB)->NumStages(), 3) << "only the first restore";
+}
