@@ -62,6 +62,9 @@ void MakeEnvelopeMenus(Norvo& plug, iplug::igraphics::IGraphics& g);
 void FillModEnvelopeMenus(Norvo& plug);
 /** A new, unattached cog that opens envelope e's menu; the section adds it to its page. */
 iplug::igraphics::IControl* MakeEnvelopeCog(Norvo& plug, iplug::igraphics::IGraphics& g, int envelope);
+/** Refits envelope e's editor (found by its tag) to its envelope after a replacement: Update,
+ *  then a double click just inside the graph's top-left corner. Nothing when it is missing. */
+void RefitEnvelopeEditor(iplug::igraphics::IGraphics& g, int envelope);
 
 /** The hidden message box, on top of everything attached before it. */
 void AttachMessageBox(Norvo& plug, iplug::igraphics::IGraphics& g);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "IPlugVST3.h"
 #include "IVStyle.h"
@@ -21,10 +22,15 @@ class Waveform;
 namespace iplug::igraphics
 {
 class DiskPresetManager;
+class IDropdownPanelControl;
+class IGraphics;
 class IParamDisplayControl;
 class IPopupMenu;
 class IMessageboxControl;
+class IVMultistageEnvelopeControl;
 class IVTWDiskPresetManagerControl;
+struct ISVG;
+struct ITabPanel;
 } // namespace iplug::igraphics
 
 /** The framework class Norvo is built on. */
@@ -93,6 +99,18 @@ public:
   void OnUIClose() override;
   /** Frees the menus of the last editor opening and clears their pointers. */
   void ReleaseEditorMenus();
+  /** The same for the six envelope menus and their submenus alone. */
+  void ReleaseEnvelopeMenus();
+  /** Fills one operator page (editor layer): its controls go into panel and are attached, with the
+   *  operator's parameters from paramBase and its tags from tagBase. */
+  static void AttachControlsToOpTab(iplug::igraphics::IGraphics& g, iplug::igraphics::ITabPanel& panel,
+                                    int paramBase, int tagBase, iplug::igraphics::IVStyle knobStyle,
+                                    iplug::igraphics::IVStyle dragStyle,
+                                    iplug::igraphics::IDropdownPanelControl* pWaveform,
+                                    iplug::igraphics::IVMultistageEnvelopeControl* pEnvelope,
+                                    const std::vector<iplug::igraphics::ISVG>& waveformSVGs,
+                                    const std::vector<iplug::igraphics::ISVG>& inverseSVGs,
+                                    const std::function<void(int)>& mouseOverFunc);
 
   // Editor hooks besides the dialogs and the message function: installed by the layout, cleared
   // by OnUIClose, so that nothing reaches into a closed editor.
@@ -102,6 +120,8 @@ public:
   std::function<void()> mShowPresetName;
   /** Rebuilds the preset bar's menu after a rescan and selects position selectedIndex. */
   std::function<void(int selectedIndex)> mRebuildPresetMenu;
+  /** Refits the editor of an envelope that was replaced (skipped when that editor is missing). */
+  std::function<void(int envelope)> mRefitEnvelopeEditor;
 
   // Settings file
   void LoadSettings();
@@ -147,6 +167,9 @@ public:
   void ReportSaveProblem(const char* title, const std::string& text) const;
   /** Loads the listed envelope preset with this menu text into an envelope. */
   void LoadAndActivateEnvelopePreset(const char* name, Envelope envelope);
+  /** Loads the envelope-preset file at path (a listed entry's) into an envelope; a file that
+   *  cannot be read changes nothing. The open editor's view of it is refitted. */
+  void LoadAndActivateEnvelopePresetFile(const std::string& path, Envelope envelope);
   /** Lists the Envelopes folder anew (the envelope menus' entries). */
   const EnvelopePresetList& RescanEnvelopePresets();
   /** Refills an envelope menu: the save entry (saveTag), a separator and one
@@ -194,7 +217,9 @@ public:
   iplug::igraphics::IParamDisplayControl* mParamDisplay = nullptr;
   iplug::igraphics::IPopupMenu* mMainMenu = nullptr;
   iplug::igraphics::IPopupMenu* mUISizeMenu = nullptr;
-  iplug::igraphics::IPopupMenu* mEnvelopeMenus[kNumEnvelopes] = {};
+  iplug::igraphics::IPopupMenu* mEnvelopeMenus[kNumEnvelopes] = {}; // the "Envelope Presets" submenus
+  // The cogs' menus; each owns its submenu once it holds it.
+  iplug::igraphics::IPopupMenu* mEnvelopeTopMenus[kNumEnvelopes] = {};
   iplug::igraphics::IMessageboxControl* mMessageBox = nullptr;
   iplug::igraphics::DiskPresetManager* mDiskPresetManager = nullptr;
   iplug::igraphics::IVTWDiskPresetManagerControl* mPresetBar = nullptr;

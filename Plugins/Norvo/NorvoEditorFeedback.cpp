@@ -300,10 +300,25 @@ void Norvo::ReleaseEditorMenus()
   delete mMainMenu;
   mMainMenu = nullptr;
   mUISizeMenu = nullptr;
-  for (iplug::igraphics::IPopupMenu*& menu : mEnvelopeMenus)
+  ReleaseEnvelopeMenus();
+}
+
+void Norvo::ReleaseEnvelopeMenus()
+{
+  using iplug::igraphics::IPopupMenu;
+  for (int e = 0; e < kNumEnvelopes; ++e)
   {
-    delete menu;
-    menu = nullptr;
+    IPopupMenu* top = mEnvelopeTopMenus[e];
+    IPopupMenu* sub = mEnvelopeMenus[e];
+    bool subOwned = false;
+    for (int i = 0; top && i < top->NItems(); ++i)
+      subOwned = subOwned || top->GetItem(i)->GetSubmenu() == sub;
+    // A submenu not yet added to its menu (the modulation menus are filled later) is freed alone.
+    if (!subOwned)
+      delete sub;
+    delete top;
+    mEnvelopeTopMenus[e] = nullptr;
+    mEnvelopeMenus[e] = nullptr;
   }
 }
 
@@ -315,6 +330,7 @@ void Norvo::OnUIClose()
   mShowParamInDisplay = nullptr;
   mShowPresetName = nullptr;
   mRebuildPresetMenu = nullptr;
+  mRefitEnvelopeEditor = nullptr;
   mParamDisplay = nullptr;
   mPresetBar = nullptr;
   mMessageBox = nullptr;

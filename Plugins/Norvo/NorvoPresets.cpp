@@ -349,12 +349,19 @@ void Norvo::LoadAndActivateEnvelopePreset(const char* name, Envelope envelope)
     entry = RescanEnvelopePresets().Find(name);
   if (!entry)
     return;
+  LoadAndActivateEnvelopePresetFile(entry->path, envelope);
+}
 
+void Norvo::LoadAndActivateEnvelopePresetFile(const std::string& path, Envelope envelope)
+{
+  if (envelope < kEnvelopeOpA || envelope >= kNumEnvelopes)
+    return;
   EnvelopePreset preset;
-  if (!PresetJson::ReadFile(entry->path, preset))
+  if (!PresetJson::ReadFile(path, preset))
     return;
   mGlobalParams->SetEnvelopeParams(envelope, preset.envelope);
-  // The open editor's envelope view is refitted by the editor layer.
+  if (GetUI() && mRefitEnvelopeEditor)
+    mRefitEnvelopeEditor(envelope);
 }
 
 // Init sound and random patch

@@ -118,7 +118,7 @@ void ProbeEditor(const Picture& shot, float s)
   ExpectNear(at(250, 15), 35, 35, 35, "top bar");
   ExpectNear(at(360, 26), 15, 15, 15, "preset bar");
   ExpectNear(at(14, 44), 15, 15, 15, "caption band of the operator frame");
-  ExpectNear(at(100, 200), 50, 50, 50, "inside the operator frame");
+  ExpectNear(at(300, 160), 50, 50, 50, "inside the operator frame, between its controls");
   ExpectNear(at(800, 680), 50, 50, 50, "the keyboard strip's frame");
   // The background between the frames: lighter at the top than at the bottom.
   const Pixel top = at(5, 32), bottom = at(5, 716);
@@ -195,6 +195,27 @@ TEST_F(NorvoEditorInHost, TheSizeMenuResizesTheHostWindowAndAReopenedEditorKeeps
   for (const auto& l : lines)
     sized += l == "size 1264 898";
   EXPECT_EQ(sized, 2) << "the reopened editor keeps 125 %: " << Text(lines);
+}
+
+TEST_F(NorvoEditorInHost, DraggingAnOperatorKnobEditsItsParameterForTheHost)
+{
+  // Operator A's PHASE knob, then operator D's after a click on D's tab: each drag edits its own
+  // operator's phase (parameters 4 and 28) in one gesture.
+  int rc = -1;
+  const auto lines = Host({"--drag", "235,98,235,48", "--click", "476,55", "--drag", "235,98,235,73"}, rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  const auto param = [&lines](int id) {
+    const std::string prefix = "param " + std::to_string(id) + " ";
+    for (const auto& l : lines)
+      if (l.rfind(prefix, 0) == 0)
+        return std::atof(l.c_str() + prefix.size());
+    return -1.0;
+  };
+  EXPECT_TRUE(Has(lines, "edit begin 4 0.000000")) << Text(lines);
+  EXPECT_TRUE(Has(lines, "edit begin 28 0.000000")) << Text(lines);
+  EXPECT_GT(param(4), 0.1) << Text(lines);
+  EXPECT_GT(param(28), 0.03) << Text(lines);
+  EXPECT_LT(param(28), param(4)) << "half the way, less phase";
 }
 
 int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv, 2200, 1600); }

@@ -142,7 +142,7 @@ TEST_F(EditorLayoutTest, TheTopSectionDrawsItsColours)
     {250, 15, Norvo::ColorBackgroundTopBar}, // top bar, left of the MPE switch
     {360, 26, IColor(255, 15, 15, 15)},      // preset bar, below its arrow glyph
     {14, 44, Norvo::ColorFrame},             // the operator frame's caption band
-    {100, 200, Norvo::ColorFrameBg},         // inside the operator frame
+    {300, 160, Norvo::ColorFrameBg},         // inside the operator frame, between its controls
     {800, 680, Norvo::ColorFrameBg},         // the keyboard strip's frame
     {669, 680, Norvo::ColorFrame},           // its border
   };
