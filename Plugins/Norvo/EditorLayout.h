@@ -50,6 +50,9 @@ void LayoutOperatorSection(Norvo& plug, iplug::igraphics::IGraphics& g);
 void LayoutAlgorithmSection(Norvo& plug, iplug::igraphics::IGraphics& g);
 /** The two LFO pages and the modulation matrix's two pages of four slots. */
 void LayoutModulationSection(Norvo& plug, iplug::igraphics::IGraphics& g);
+/** Shows LFO lfo's (0 or 1) tempo-synced rate knob while its sync parameter is on, else its free
+ *  rate knob; the other is hidden. */
+void ApplyLfoRateRule(Norvo& plug, iplug::igraphics::IGraphics& g, int lfo);
 /** The waveform panel, chorus, distortion, delay and reverb. */
 void LayoutEffectsSection(Norvo& plug, iplug::igraphics::IGraphics& g);
 /** The keyboard strip, and what the layout does once every control is attached. */

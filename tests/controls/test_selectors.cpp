@@ -24,6 +24,7 @@ enum Params
   kLetters,    // enum "A", "B", "C", no unit label
   kOctave,     // int 2..6: own units and normalized differ
   kWide,       // enum of 20: more values than pictures
+  kSemitones,  // int -24..24, unit label "st"
   kNumParams
 };
 
@@ -53,6 +54,7 @@ struct SelectorFixture : ::testing::Test
     dlg.GetParam(kLetters)->InitEnum("Letters", 0, {"A", "B", "C"});
     dlg.GetParam(kOctave)->InitInt("Octave", 2, 2, 6);
     dlg.GetParam(kWide)->InitEnum("Wide", 0, 20);
+    dlg.GetParam(kSemitones)->InitInt("Transpose", 0, -24, 24, "st");
     g.OpenWindowForDelegate();
   }
 
@@ -122,7 +124,8 @@ TEST_F(SelectorFixture, CaptionTextFollowsTheValueInItsOwnUnits)
     {"short text of the filter type", kFilterType, kFilterShort, false, 10, "Fmt U"},
     {"display text without item texts", kFilterType, {}, false, 4, "Highpass 12 db/Oct"},
     {"an empty unit label still adds its blank", kLetters, {}, true, 1, "B "},
-    {"the unit label after a blank", kAlgorithm, {}, true, 2, "3 ALGORITHM"},
+    {"the unit label after a blank", kSemitones, {}, true, 3, "3 st"},
+    {"a value with a display text keeps the blank but not the unit label", kAlgorithm, {}, true, 2, "3 "},
     {"item texts by the value, not by the normalized value", kOctave, {"o0", "o1", "o2", "o3", "o4", "o5", "o6"},
      false, 3, "o3"},
     {"a value past the item texts shows its display text", kOctave, {"o0", "o1", "o2", "o3"}, false, 5, "5"},
@@ -208,7 +211,7 @@ TEST_F(SelectorFixture, DropdownLayoutAndItsMenuOpenOnlyFromThePanel)
   EXPECT_EQ(dd->GetValueBox(), IRECT(28, 91, 112, 110));
   EXPECT_EQ(dd->GetTriangleRect(), IRECT(103, 98, 112, 103));
   EXPECT_EQ(dd->GetPictureBounds(), IRECT(30, 113, 110, 143));
-  EXPECT_EQ(dd->GetValueText(), "Sine WAVEFORM");
+  EXPECT_EQ(dd->GetValueText(), "Sine ") << "a waveform's name needs no unit label";
 
   g.Click(70, 80); // the label band
   EXPECT_FALSE(g.HasOpenMenu());
@@ -217,7 +220,7 @@ TEST_F(SelectorFixture, DropdownLayoutAndItsMenuOpenOnlyFromThePanel)
   EXPECT_EQ(g.GetOpenMenu().anchor, dd->GetValueBox());
   ASSERT_TRUE(g.ChooseMenuItem({"Saw"}));
   EXPECT_DOUBLE_EQ(dlg.Value(kWave), 1.0);
-  EXPECT_EQ(dd->GetValueText(), "Saw WAVEFORM");
+  EXPECT_EQ(dd->GetValueText(), "Saw ");
 
   g.EnableMouseOver(true);
   g.MouseMove(70, 140);

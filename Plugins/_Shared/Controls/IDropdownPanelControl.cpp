@@ -51,7 +51,9 @@ std::string IDropdownPanelControl::GetValueText() const
   if (mShowParamLabel)
   {
     text += " ";
-    text += pParam->GetLabel();
+    // A value that has a display text names itself; the unit label only follows plain numbers, as in the
+    // framework's GetDisplayWithLabel (else a source reads "LFO 1 SOURCE").
+    if (!pParam->GetDisplayText(pParam->FromNormalized(GetValue()))) text += pParam->GetLabel();
   }
   return text;
 }
