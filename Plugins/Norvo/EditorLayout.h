@@ -55,6 +55,10 @@ void LayoutModulationSection(Norvo& plug, iplug::igraphics::IGraphics& g);
 void ApplyLfoRateRule(Norvo& plug, iplug::igraphics::IGraphics& g, int lfo);
 /** The waveform panel, chorus, distortion, delay and reverb. */
 void LayoutEffectsSection(Norvo& plug, iplug::igraphics::IGraphics& g);
+/** Shows the delay time knob that "Delay Sync" asks for and hides the other; nothing without an editor. */
+void ApplyDelayTimeRule(Norvo& plug);
+/** Back to the delay tab with the delay time rule applied (the bulk refresh); nothing without an editor. */
+void SelectDelayTab(Norvo& plug);
 /** The keyboard strip, and what the layout does once every control is attached. */
 void LayoutKeyboardStrip(Norvo& plug, iplug::igraphics::IGraphics& g);
 
