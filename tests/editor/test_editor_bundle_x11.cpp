@@ -92,6 +92,16 @@ protected:
     return false;
   }
 
+  /** The output levels in dBFS that norvo-host --audio printed after each step. */
+  static std::vector<double> Levels(const std::vector<std::string>& lines)
+  {
+    std::vector<double> levels;
+    for (const auto& l : lines)
+      if (l.rfind("level ", 0) == 0)
+        levels.push_back(std::stod(l.substr(6)));
+    return levels;
+  }
+
   static std::string Text(const std::vector<std::string>& lines)
   {
     std::string t;
@@ -119,7 +129,7 @@ void ProbeEditor(const Picture& shot, float s)
   ExpectNear(at(360, 26), 15, 15, 15, "preset bar");
   ExpectNear(at(14, 44), 15, 15, 15, "caption band of the operator frame");
   ExpectNear(at(300, 160), 50, 50, 50, "inside the operator frame, between its controls");
-  ExpectNear(at(800, 680), 50, 50, 50, "the keyboard strip's frame");
+  ExpectNear(at(780, 648), 50, 50, 50, "the keyboard strip's frame");
   // The background between the frames: lighter at the top than at the bottom.
   const Pixel top = at(5, 32), bottom = at(5, 716);
   EXPECT_NEAR(top.r, 102, 4);
@@ -169,10 +179,19 @@ TEST_F(NorvoEditorInHost, OpensAtTheStoredScaleOf200Percent)
 TEST_F(NorvoEditorInHost, WithoutTheKeyboardStripTheEditorIs631High)
 {
   WriteSettings("1", false);
+  const std::string shot = std::string(NORVO_SHOT_DIR) + "/norvo-editor-100-no-keyboard.png";
+  fs::remove(shot);
   int rc = -1;
-  const auto lines = Host({"--run", "100", "--size"}, rc);
+  const auto lines = Host({"--run", "300", "--size", "--shot", shot}, rc);
   ASSERT_EQ(rc, 0) << Text(lines);
   EXPECT_TRUE(Has(lines, "size 1011 631")) << Text(lines);
+
+  const Picture picture(shot);
+  ASSERT_TRUE(picture.Ok());
+  ASSERT_EQ(picture.Height(), 631);
+  // The bottom row is the background below the last sections, not the strip's frame.
+  const Pixel bottom = picture.At(800, 630);
+  EXPECT_GT(bottom.r, 60);
 }
 
 TEST_F(NorvoEditorInHost, TheSizeMenuResizesTheHostWindowAndAReopenedEditorKeepsIt)
@@ -216,6 +235,36 @@ TEST_F(NorvoEditorInHost, DraggingAnOperatorKnobEditsItsParameterForTheHost)
   EXPECT_GT(param(4), 0.1) << Text(lines);
   EXPECT_GT(param(28), 0.03) << Text(lines);
   EXPECT_LT(param(28), param(4)) << "half the way, less phase";
+}
+
+// Middle C, the 22nd white key of the keyboard at (88,631)-(641,706), at scale 1.
+constexpr int kMiddleCX = int(88 + 21.5 * (641 - 88) / 36.0);
+
+TEST_F(NorvoEditorInHost, AClickOnAKeyOfTheWindowSoundsANoteThatStopsAfterTheRelease)
+{
+  const int keyX = kMiddleCX;
+  int rc = -1;
+  const auto lines = Host({"--audio", "--run", "300", "--click", std::to_string(keyX) + ",700", "--run", "500"}, rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  const std::vector<double> levels = Levels(lines);
+  ASSERT_EQ(levels.size(), 3u) << "one level per step: " << Text(lines);
+  EXPECT_LT(levels[0], -60.0) << "silent before the click: " << Text(lines);
+  EXPECT_GT(levels[1], -60.0) << "the note sounds: " << Text(lines);
+  EXPECT_LT(levels[2], -60.0) << "and stops after the release: " << Text(lines);
+}
+
+TEST_F(NorvoEditorInHost, ClosingTheEditorWhileAKeyIsHeldLeavesNoNoteHanging)
+{
+  const int keyX = kMiddleCX;
+  int rc = -1;
+  const auto lines =
+    Host({"--audio", "--press", std::to_string(keyX) + ",700", "--run", "300", "--reopen", "--run", "500", "--release"},
+         rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  const std::vector<double> levels = Levels(lines);
+  ASSERT_EQ(levels.size(), 5u) << Text(lines);
+  EXPECT_GT(levels[1], -60.0) << "the held note sounds: " << Text(lines);
+  EXPECT_LT(levels[3], -60.0) << "and ends with the editor: " << Text(lines);
 }
 
 int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv, 2200, 1600); }

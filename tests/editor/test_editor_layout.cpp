@@ -143,7 +143,7 @@ TEST_F(EditorLayoutTest, TheTopSectionDrawsItsColours)
     {360, 26, IColor(255, 15, 15, 15)},      // preset bar, below its arrow glyph
     {14, 44, Norvo::ColorFrame},             // the operator frame's caption band
     {300, 160, Norvo::ColorFrameBg},         // inside the operator frame, between its controls
-    {800, 680, Norvo::ColorFrameBg},         // the keyboard strip's frame
+    {780, 648, Norvo::ColorFrameBg},         // the keyboard strip's frame, between its switches and knobs
     {669, 680, Norvo::ColorFrame},           // its border
   };
   for (const Probe& p : probes)

@@ -43,9 +43,22 @@ public:
 
 constexpr float kGraphLeft = 20.f;
 
+/** The editor with its top section and message box only; each test attaches the section controls
+ *  it needs, so that every tag names exactly the control the test made. */
 class FeedbackTest : public EditorLayoutTest
 {
 protected:
+  void SetUp() override
+  {
+    EditorLayoutTest::SetUp();
+    mPlug->mLayoutFunc = [this](IGraphics* pGraphics) {
+      EditorPlatform platform;
+      platform.openDocument = [](const char*) { return true; };
+      NorvoEditor::LayoutTopSection(*mPlug, *pGraphics, platform);
+      NorvoEditor::AttachMessageBox(*mPlug, *pGraphics);
+    };
+  }
+
   IControl* Bound(int paramIdx, int tag = kNoTag) { return mUI->AttachControl(new BoundControl(paramIdx), tag); }
 
   IVTWKnobControl* RingKnob(int tag, int paramIdx)
@@ -227,7 +240,7 @@ TEST_F(FeedbackTest, WithoutAnEditorNoControlIsReachedAndOnlyTheBulkRefreshRende
 
 TEST_F(FeedbackTest, TagsThatAreMissingOrHeldByAnotherKindOfControlAreSkipped)
 {
-  OpenEditor(); // the sections are not there: none of the tags the feedback looks for exists
+  OpenEditor(); // none of the tags the feedback looks for exists
   auto everything = [this] {
     for (int i = 0; i < kNumParams; ++i)
       mPlug->OnParamChangeUI(i);

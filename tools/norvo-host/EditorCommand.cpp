@@ -9,6 +9,7 @@
 //   --move X,Y            pointer to window point X,Y (device pixels)
 //   --click X,Y           left click there; --dblclick X,Y a double click; --rclick X,Y right
 //   --drag X,Y,X2,Y2      press at X,Y, move to X2,Y2 in steps, release
+//   --press X,Y / --release   left button down at X,Y / up wherever the pointer is
 //   --hold KEY / --unhold KEY   press / release a key (X keysym name, e.g. Shift_L)
 //   --key KEY             press and release a key
 //   --popup-click DX,DY   click at DX,DY inside the topmost menu window
@@ -16,7 +17,9 @@
 //   --check W,H           print what checkSizeConstraint makes of W x H
 //   --reopen              remove the view and attach a new one
 // --scale sets the host's content scale before attaching. --audio processes blocks on a
-// second thread meanwhile. --cycles N first opens and closes the editor N times.
+// second thread meanwhile, at the pace of real time, and prints the output's peak level over
+// each step after the step's own lines ("level -12.3 dBFS", "level -inf dBFS" for silence).
+// --cycles N first opens and closes the editor N times.
 // Printed: "attached W H", "resize W H" per host resize, the steps' lines, then every edit the
 // plug-in reported as "edit begin|perform|end ID VALUE" and "param ID VALUE" for each id.
 // Exit code 3 when no display can be opened, 4 when the plug-in has no editor.
@@ -26,8 +29,10 @@
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +170,34 @@ bool Screenshot(HostWindows& w, const char* path, int& width, int& height)
   return ok;
 }
 
+constexpr int kBlock = 256;
+
+// The highest absolute output sample since it was last taken; written by the audio thread.
+class PeakMeter {
+public:
+  void Add(double sample)
+  {
+    const double a = std::fabs(sample);
+    double seen = mPeak.load(std::memory_order_relaxed);
+    while (a > seen && !mPeak.compare_exchange_weak(seen, a, std::memory_order_relaxed))
+    {
+    }
+  }
+  double Take() { return mPeak.exchange(0.0, std::memory_order_relaxed); }
+
+private:
+  std::atomic<double> mPeak{0.0};
+};
+
+void PrintLevel(double peak)
+{
+  if (peak > 0.0 && std::isfinite(peak))
+    std::printf("level %.1f dBFS\n", 20.0 * std::log10(peak));
+  else
+    std::printf("level -inf dBFS\n");
+  std::fflush(stdout);
+}
+
 class Session {
 public:
   Session(HostPlugin& plug, HostWindows& windows, float scale)
@@ -265,7 +298,7 @@ int EditorCommand(HostModule& module, int argc, char** argv)
   HostPlugin plug;
   std::string error;
   int result = 0;
-  if (!plug.Create(module, error) || !plug.Start(48000.0, 256, kSample32, error))
+  if (!plug.Create(module, error) || !plug.Start(48000.0, kBlock, kSample32, error))
   {
     std::fprintf(stderr, "norvo-host: %s\n", error.c_str());
     XCloseDisplay(w.display);
@@ -273,13 +306,21 @@ int EditorCommand(HostModule& module, int argc, char** argv)
   }
 
   std::atomic<bool> stop{false};
+  PeakMeter meter;
   std::thread audioThread;
   if (audio)
     audioThread = std::thread([&] {
+      // Paced like a sound card, so that a note held in the editor lasts as long as it would in a host.
+      const auto period = std::chrono::duration<double>(kBlock / plug.SampleRate());
+      auto due = std::chrono::steady_clock::now();
       while (!stop.load())
       {
-        plug.Process(256);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        plug.Process(kBlock);
+        for (int ch = 0; ch < 2; ++ch)
+          for (int i = 0; i < kBlock; ++i)
+            meter.Add(plug.Out(ch, i));
+        due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+        std::this_thread::sleep_until(due);
       }
     });
 
@@ -299,8 +340,12 @@ int EditorCommand(HostModule& module, int argc, char** argv)
   if (result == 0)
     pump(100);
 
+  if (audio)
+    meter.Take(); // what sounded before the first step
   for (int i = first; i < argc && result == 0; ++i)
   {
+    if (audio && i > first)
+      PrintLevel(meter.Take());
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
     int v[4] = {};
@@ -332,6 +377,21 @@ int EditorCommand(HostModule& module, int argc, char** argv)
         Button(w, button, false);
         pump(c + 1 < clicks ? 20 : 80);
       }
+    }
+    else if (a == "--press" && hasValue && ParseInts(argv[i + 1], 2, v))
+    {
+      ++i;
+      int rx = 0, ry = 0;
+      ToRoot(w, v[0], v[1], rx, ry);
+      MovePointer(w, rx, ry);
+      pump(30);
+      Button(w, 1, true);
+      pump(80);
+    }
+    else if (a == "--release")
+    {
+      Button(w, 1, false);
+      pump(80);
     }
     else if (a == "--drag" && hasValue && ParseInts(argv[i + 1], 4, v))
     {
@@ -411,6 +471,8 @@ int EditorCommand(HostModule& module, int argc, char** argv)
       result = 2;
     }
   }
+  if (audio && result == 0 && first < argc)
+    PrintLevel(meter.Take());
   session.reset();
 
   stop.store(true);
