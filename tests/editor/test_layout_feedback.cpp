@@ -598,3 +598,201 @@ TEST_F(FeedbackTest, APresetLoadAndEveryStateRestoreRefreshTheOpenEditor)
   }
   EXPECT_EQ(mPlug->mGlobalParams->GetEnvelope(kEnvelopeOpB)->NumStages(), 3) << "only the first restore";
 }
+
+// The whole editor as the sections lay it out.
+namespace
+{
+class RealEditorFeedbackTest : public EditorLayoutTest
+{
+protected:
+  template <class T>
+  T* Tagged(int tag) const
+  {
+    T* pControl = dynamic_cast<T*>(mUI->GetControlWithTag(tag));
+    EXPECT_NE(pControl, nullptr) << "tag " << tag;
+    return pControl;
+  }
+
+  void Edit(int paramIdx, double value)
+  {
+    mPlug->SendParameterValueFromUI(paramIdx, mPlug->GetParam(paramIdx)->ToNormalized(value));
+  }
+
+  /** The ring knobs in EModDestination order from kModDstOpALevel. */
+  std::vector<IVTWKnobControl*> RingKnobs() const
+  {
+    std::vector<IVTWKnobControl*> knobs;
+    for (int tag : {kCtrlTagOpALevel, kCtrlTagOpBLevel, kCtrlTagOpCLevel, kCtrlTagOpDLevel, kCtrlTagOpAPhase,
+                    kCtrlTagOpBPhase, kCtrlTagOpCPhase, kCtrlTagOpDPhase, kCtrlTagFeedback, kCtrlTagFMAmount,
+                    kCtrlTagFilterCutoff, kCtrlTagFilterResonance})
+      knobs.push_back(Tagged<IVTWKnobControl>(tag));
+    return knobs;
+  }
+
+  /** Shown state of LFO 1 Hz, LFO 1 synced, LFO 2 Hz, LFO 2 synced, delay ms, delay synced. */
+  std::string RateKnobsShown() const
+  {
+    std::string s;
+    for (int tag : {kCtrlTagLfo1RateHz, kCtrlTagLfo1RateSync, kCtrlTagLfo2RateHz, kCtrlTagLfo2RateSync,
+                    kCtrlTagDelayTimeMs, kCtrlTagDelayTimeSync})
+      s += mUI->GetControlWithTag(tag)->IsHidden() ? '0' : '1';
+    return s;
+  }
+
+  int SelectedTab(int tag) const { return Tagged<ITabStripControl2>(tag)->GetSelectedTab(); }
+
+  /** Every strip on its last tab, as a user would leave them. */
+  void SelectLastTabs()
+  {
+    for (int tag : {kCtrlTagOperatorTabs, kCtrlTagModEnvTabs, kCtrlTagLfoTabs, kCtrlTagModMatrixPages,
+                    kCtrlTagDelayReverbTabs})
+    {
+      ITabStripControl2* pStrip = Tagged<ITabStripControl2>(tag);
+      const IRECT tab = pStrip->GetTabBounds(pStrip->NTabs() - 1);
+      mUI->Click(tab.MW(), tab.MH());
+      EXPECT_EQ(pStrip->GetSelectedTab(), pStrip->NTabs() - 1) << "tag " << tag;
+    }
+  }
+};
+} // namespace
+
+TEST_F(RealEditorFeedbackTest, RingsFollowTheSlotsOnEveryDestinationKnob)
+{
+  OpenEditor();
+  const std::vector<IVTWKnobControl*> knobs = RingKnobs();
+  Edit(kParamMod6Source, kModSrcLfo2);
+  Edit(kParamMod6Amount, 50);
+  for (int d = kModDstOpALevel; d <= kModDstOpDPitch; ++d)
+  {
+    SCOPED_TRACE("destination " + std::to_string(d));
+    Edit(kParamMod6Destination, d);
+    for (int k = 0; k < static_cast<int>(knobs.size()); ++k)
+    {
+      const bool target = k + 1 == d;
+      EXPECT_NEAR(knobs[k]->GetModMinSum(), target ? -0.5f : 0.f, 1e-6f) << "knob " << k;
+      EXPECT_NEAR(knobs[k]->GetModMaxSum(), target ? 0.5f : 0.f, 1e-6f) << "knob " << k;
+    }
+  }
+  Edit(kParamMod6Destination, kModDstFMAmount);
+  mUI->DrawAll();
+  EXPECT_TRUE(mUI->WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-feedback-ring.png"));
+}
+
+TEST_F(RealEditorFeedbackTest, OpeningTheEditorShowsRingsInvertedPicturesAndTheMpeState)
+{
+  mPlug->GetParam(kParamOpBInverse)->Set(1.0);
+  mPlug->GetParam(kParamMod1Source)->Set(kModSrcModEnv1);
+  mPlug->GetParam(kParamMod1Destination)->Set(kModDstCutoff);
+  mPlug->GetParam(kParamMod1Amount)->Set(-30.0);
+  mPlug->GetParam(kParamMPE)->Set(1.0);
+  OpenEditor();
+  EXPECT_EQ(Tagged<IDropdownPanelControl>(kCtrlTagOpBWaveform)->mPictureOffset, 15);
+  EXPECT_EQ(Tagged<IDropdownPanelControl>(kCtrlTagOpAWaveform)->mPictureOffset, 0);
+  IVTWKnobControl* pCutoff = Tagged<IVTWKnobControl>(kCtrlTagFilterCutoff);
+  EXPECT_NEAR(pCutoff->GetModMinSum(), -0.3f, 1e-6f);
+  EXPECT_NEAR(pCutoff->GetModMaxSum(), 0.f, 1e-6f);
+  EXPECT_TRUE(mUI->GetControlWithTag(kCtrlTagPitchBendRange)->IsDisabled());
+  Edit(kParamMPE, 0.0);
+  EXPECT_FALSE(mUI->GetControlWithTag(kCtrlTagPitchBendRange)->IsDisabled());
+
+  // Operator B's page, inverted picture and all.
+  Tagged<ITabStripControl2>(kCtrlTagOperatorTabs)->SelectTab(1);
+  mUI->DrawAll();
+  EXPECT_TRUE(mUI->WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-feedback-inverse.png"));
+}
+
+TEST_F(RealEditorFeedbackTest, HostAutomationAndTheLinkReachTheSectionsControlsAndTheReadout)
+{
+  OpenEditor();
+  struct Case
+  {
+    int param, tag;
+    double normalized;
+  };
+  for (const Case c : {Case{kParamFilterCutoff, kCtrlTagFilterCutoff, 0.3}, Case{kParamFMAmount, kCtrlTagFMAmount, 0.7},
+                       Case{kParamOpCPhase, kCtrlTagOpCPhase, 0.4}})
+  {
+    SCOPED_TRACE(mPlug->GetParam(c.param)->GetName());
+    mPlug->SetParameterValueFromHost(c.param, c.normalized, 0);
+    mPlug->OnIdleTick();
+    EXPECT_NEAR(mUI->GetControlWithTag(c.tag)->GetValue(), c.normalized, 1e-9);
+    EXPECT_STREQ(mPlug->mParamDisplay->mParamNameLine.Get(), mPlug->GetParam(c.param)->GetName());
+  }
+
+  // A click on the link switch, then automation of operator D's level moves all four level knobs.
+  const IRECT link = mUI->GetControlWithTag(kCtrlTagOperatorLink)->GetRECT();
+  mUI->Click(link.MW(), link.MH());
+  ASSERT_TRUE(mPlug->mOperatorLink);
+  mPlug->SetParameterValueFromHost(kParamOpDLevel, 0.6, 0);
+  mPlug->OnIdleTick();
+  for (int op = 0; op < kNumOperators; ++op)
+    EXPECT_NEAR(mUI->GetControlWithTag(OperatorCtrlTag(op, kCtrlTagOpALevel))->GetValue(), 0.6, 1e-9) << op;
+}
+
+TEST_F(RealEditorFeedbackTest, APresetLoadAStateRestoreAndTheInitSoundRefreshEverySection)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  // A sound with free LFO and delay rates and a long envelope on operator C and mod env 2.
+  Edit(kParamLfo1Sync, 0.0);
+  Edit(kParamDelaySync, 0.0);
+  MakeLongEnvelope(*mPlug, kEnvelopeOpC);
+  MakeLongEnvelope(*mPlug, kEnvelopeMod2);
+  const fs::path file = mSettingsDir / "Presets" / "Free.preset";
+  g.SetFileDialogAnswer(file.string());
+  mPlug->SavePreset();
+  ASSERT_TRUE(fs::exists(file));
+  const int index = mPlug->mPresetIndex;
+  IByteChunk state;
+  ASSERT_TRUE(mPlug->SerializeState(state));
+
+  auto envelopesFitted = [this] {
+    for (int e = 0; e < kNumEnvelopes; ++e)
+    {
+      SCOPED_TRACE("envelope " + std::to_string(e));
+      ExpectFitted(*Tagged<IVMultistageEnvelopeControl>(kEnvelopeCtrlTags[e]),
+                   mPlug->mGlobalParams->GetEnvelope(e)->NumStages());
+    }
+  };
+
+  mPlug->InitPreset();
+  SelectLastTabs();
+  ASSERT_TRUE(mPlug->LoadPreset(index));
+  EXPECT_EQ(SelectedTab(kCtrlTagLfoTabs), 0);
+  EXPECT_EQ(SelectedTab(kCtrlTagDelayReverbTabs), 0);
+  EXPECT_EQ(RateKnobsShown(), "100010");
+  envelopesFitted();
+
+  mPlug->InitPreset();
+  SelectLastTabs();
+  ASSERT_GT(mPlug->UnserializeState(state, 0), 0);
+  EXPECT_EQ(SelectedTab(kCtrlTagLfoTabs), 0);
+  EXPECT_EQ(SelectedTab(kCtrlTagDelayReverbTabs), 0);
+  EXPECT_EQ(RateKnobsShown(), "100010");
+  EXPECT_EQ(mPlug->mGlobalParams->GetEnvelope(kEnvelopeOpC)->NumStages(), 6);
+  envelopesFitted();
+
+  // The Init sound from the menu with the link on: every strip back on its first tab.
+  SelectLastTabs();
+  const IRECT link = g.GetControlWithTag(kCtrlTagOperatorLink)->GetRECT();
+  g.Click(link.MW(), link.MH());
+  ASSERT_TRUE(mPlug->mOperatorLink);
+  ChooseFromMainMenu({"Init Preset"});
+  EXPECT_FALSE(mPlug->mOperatorLink);
+  EXPECT_EQ(g.GetControlWithTag(kCtrlTagOperatorLink)->GetValue(), 0.0);
+  for (int tag : {kCtrlTagOperatorTabs, kCtrlTagModEnvTabs, kCtrlTagLfoTabs, kCtrlTagModMatrixPages,
+                  kCtrlTagDelayReverbTabs})
+    EXPECT_EQ(SelectedTab(tag), 0) << "tag " << tag;
+  EXPECT_EQ(RateKnobsShown(), "010001");
+  for (int i = mPlug->mFirstPatchControlIdx; i < g.NControls(); ++i)
+  {
+    const IControl* pControl = g.GetControl(i);
+    if (pControl->GetParamIdx() >= 0)
+    {
+      EXPECT_DOUBLE_EQ(pControl->GetValue(), mPlug->GetParam(pControl->GetParamIdx())->GetDefault(true))
+        << "control " << i;
+    }
+  }
+  envelopesFitted();
+  g.DrawAll();
+  EXPECT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-feedback-init.png"));
+}
