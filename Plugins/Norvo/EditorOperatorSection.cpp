@@ -211,16 +211,14 @@ void LayoutOperatorSection(Norvo& plug, IGraphics& g)
     inversePictures[op] = LoadSwitchPictures(g, "button_inv_", std::string("_") + Look(op).colorWord + "_20x14.svg");
 
   // The plain ones serve the modulation envelopes.
+  LoadSwitchPictures(g, "button_sus_", "_26x14.svg");
+  LoadSwitchPictures(g, "button_loop_", "_26x14.svg");
   std::array<std::vector<ISVG>, kNumOperators> sustainPictures, loopPictures;
-  for (const char* button : {"sus", "loop"})
+  for (int op = 0; op < kNumOperators; ++op)
   {
-    const std::string stem = std::string("button_") + button + "_";
-    LoadSwitchPictures(g, stem, "_26x14.svg");
-    for (int op = 0; op < kNumOperators; ++op)
-    {
-      std::vector<ISVG> pictures = LoadSwitchPictures(g, stem, std::string("_") + Look(op).colorWord + "_26x14.svg");
-      (*button == 's' ? sustainPictures : loopPictures)[op] = std::move(pictures);
-    }
+    const std::string tail = std::string("_") + Look(op).colorWord + "_26x14.svg";
+    sustainPictures[op] = LoadSwitchPictures(g, "button_sus_", tail);
+    loopPictures[op] = LoadSwitchPictures(g, "button_loop_", tail);
   }
 
   std::array<IVMultistageEnvelopeControl*, kNumOperators> envelopes;

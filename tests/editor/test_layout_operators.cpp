@@ -53,9 +53,6 @@ protected:
   IControl* Tagged(int tag) const { return mUI->GetControlWithTag(tag); }
   double Value(int paramIdx) const { return mPlug->GetParam(paramIdx)->Value(); }
 
-  /** The cogs of the four operator menus, when the envelope menus make them. */
-  bool HasCogs() const { return Is<ITextActionControl>(mUI->GetControl(mFirst + kNumOperators * kControlsPerPage)); }
-
   int mFirst = 0;
 };
 
@@ -151,14 +148,11 @@ TEST_F(OperatorSectionTest, EachPageAttachesItsControlsInOrderWithTagsPlacesAndP
     EXPECT_EQ(pInverse->GetSVGs()[1].mDoc, g.LoadSVG(("button_inv_on_" + c + "_20x14.svg").c_str(), "px", 72).mDoc);
   }
 
-  // After the pages (and the cogs, when the envelope menus make them): the strip, then the link switch on top.
+  // After the pages: the four envelope cogs over the labels' left end, the strip, then the link switch on top.
   int next = mFirst + kNumOperators * kControlsPerPage;
-  if (HasCogs())
-  {
-    for (int op = 0; op < kNumOperators; ++op)
-      ExpectControl(g, next + op, {typeid(ITextActionControl), IRECT(20, 169, 41, 190), kNoTag});
-    next += kNumOperators;
-  }
+  for (int op = 0; op < kNumOperators; ++op)
+    ExpectControl(g, next + op, {typeid(ITextActionControl), IRECT(20, 169, 41, 190), kNoTag});
+  next += kNumOperators;
   ExpectControl(g, next, {typeid(ITabStripControl2), IRECT(12, 42, 491, 63), kCtrlTagOperatorTabs});
   ExpectControl(g, next + 1, {typeid(ITWSVGSwitchControl), IRECT(14, 45, 40, 71), kCtrlTagOperatorLink});
   EXPECT_EQ(g.GetControl(next + 1)->GetParamIdx(), kNoParameter);
@@ -176,7 +170,6 @@ TEST_F(OperatorSectionTest, EachPageAttachesItsControlsInOrderWithTagsPlacesAndP
 TEST_F(OperatorSectionTest, TheTabsShowOnePageAtATimeAndTheLabelsAndLinkSwitchOnEvery)
 {
   mFirst = FirstIndex(OpenEditor());
-  const bool cogs = HasCogs();
   auto* pTabs = dynamic_cast<ITabStripControl2*>(Tagged(kCtrlTagOperatorTabs));
   ASSERT_NE(pTabs, nullptr);
 
@@ -193,10 +186,7 @@ TEST_F(OperatorSectionTest, TheTabsShowOnePageAtATimeAndTheLabelsAndLinkSwitchOn
         EXPECT_EQ(pControl->IsHidden(), !label && op != shown)
           << "operator " << op << " control " << k << "\n" << g.DumpControls();
       }
-      if (cogs)
-      {
-        EXPECT_EQ(g.GetControl(mFirst + kNumOperators * kControlsPerPage + op)->IsHidden(), op != shown);
-      }
+      EXPECT_EQ(g.GetControl(mFirst + kNumOperators * kControlsPerPage + op)->IsHidden(), op != shown) << "cog";
     }
     EXPECT_FALSE(pTabs->IsHidden());
     EXPECT_FALSE(Tagged(kCtrlTagOperatorLink)->IsHidden());
@@ -349,9 +339,6 @@ TEST_F(OperatorSectionTest, WithTheLinkOnAnEditOfOneOperatorReachesAllFour)
 TEST_F(OperatorSectionTest, TheCogsOpenTheirOperatorsEnvelopeMenu)
 {
   IGraphicsHeadless& g = OpenEditor();
-  mFirst = FirstIndex(g);
-  if (!HasCogs())
-    GTEST_SKIP() << "the envelope menus make no cogs in this build";
   for (int op = 0; op < kNumOperators; ++op)
   {
     SCOPED_TRACE("operator " + std::to_string(op));
@@ -365,6 +352,21 @@ TEST_F(OperatorSectionTest, TheCogsOpenTheirOperatorsEnvelopeMenu)
     EXPECT_EQ(g.GetOpenMenu().anchor.T, 190.f);
     g.DismissMenu();
   }
+
+  // A copy from A's menu reaches B's editor on its page: a split stage of A shows there as a node.
+  g.Click(TabX(0), kTabY);
+  const auto* pEditorA = dynamic_cast<const IVMultistageEnvelopeControl*>(Tagged(kCtrlTagOpAEnvelope));
+  const auto* pEditorB = dynamic_cast<const IVMultistageEnvelopeControl*>(Tagged(kCtrlTagOpBEnvelope));
+  ASSERT_TRUE(pEditorA && pEditorB);
+  const EnvCoord n1 = pEditorA->GetCoords()[1], n2 = pEditorA->GetCoords()[2];
+  ASSERT_GT(n2.x - n1.x, 20.f);
+  g.Click((n1.x + n2.x) / 2.f, 250.f, IMouseMod(false, true));
+  const size_t points = pEditorA->GetCoords().size();
+  ASSERT_EQ(points, 5u);
+  g.Click(30, 180);
+  ASSERT_TRUE(g.ChooseMenuItem({"Copy A to Op Env B"}));
+  EXPECT_EQ(mPlug->mGlobalParams->mOp[1].mEnvelope.NumStages() + 1, static_cast<int>(points));
+  EXPECT_EQ(pEditorB->GetCoords().size(), points);
 }
 
 TEST_F(OperatorSectionTest, PagesAAndDAtOneAndTwiceTheSize)
