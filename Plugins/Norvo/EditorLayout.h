@@ -63,11 +63,13 @@ void SelectDelayTab(Norvo& plug);
 void LayoutKeyboardStrip(Norvo& plug, iplug::igraphics::IGraphics& g);
 
 /** The six envelope menus (EditorEnvelopeMenus.cpp): makes the twelve menus of this opening with
- *  their handler and fills the four operator menus. */
+ *  their handler (the earlier ones are freed), fills the four operator menus and installs
+ *  Norvo::mRefitEnvelopeEditor. */
 void MakeEnvelopeMenus(Norvo& plug, iplug::igraphics::IGraphics& g);
 /** Fills the menus of the two modulation envelopes (at the end of their section). */
 void FillModEnvelopeMenus(Norvo& plug);
-/** A new, unattached cog that opens envelope e's menu; the section adds it to its page. */
+/** A new, unattached cog that opens envelope e's menu; the section adds it to its page. Null
+ *  for e outside 0..5. */
 iplug::igraphics::IControl* MakeEnvelopeCog(Norvo& plug, iplug::igraphics::IGraphics& g, int envelope);
 /** Refits envelope e's editor (found by its tag) to its envelope after a replacement: Update,
  *  then a double click just inside the graph's top-left corner. Nothing when it is missing. */

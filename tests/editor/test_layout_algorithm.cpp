@@ -43,7 +43,6 @@ enum
   kModEnvTabs,
   kCogMod2,
   kCogMod1,
-  kNumSectionControls
 };
 
 const IRECT kCogBounds(503, 171, 524, 192);
@@ -53,7 +52,7 @@ const IRECT kPictureBounds(529, 79, 593, 149);
 class PictureProbe : public IControl
 {
 public:
-  PictureProbe(const ISVG& svg) : IControl(IRECT(511, 71, 611, 151)), mSVG(svg) {}
+  explicit PictureProbe(const ISVG& svg) : IControl(IRECT(511, 71, 611, 151)), mSVG(svg) {}
   void Draw(IGraphics& g) override
   {
     g.FillRect(Norvo::ColorPanel, mRECT);
@@ -137,17 +136,14 @@ TEST_F(AlgorithmSectionTest, ControlsComeInOrderWithTheirPlacesTagsParametersAnd
   EXPECT_EQ(pStrip->GetPanel(0)->mControls.Get(0), At(kModEnv1));
   EXPECT_EQ(pStrip->GetPanel(1)->mControls.Get(0), At(kModEnv2));
 
-  if (HasCogs())
-  {
-    ExpectControl(g, mFirst + kCogMod2, {typeid(ITextActionControl), kCogBounds, kNoTag});
-    ExpectControl(g, mFirst + kCogMod1, {typeid(ITextActionControl), kCogBounds, kNoTag});
-    EXPECT_EQ(pStrip->GetPanel(0)->mControls.Get(1), At(kCogMod1));
-    EXPECT_EQ(pStrip->GetPanel(1)->mControls.Get(1), At(kCogMod2));
-  }
-  else
-  {
-    ADD_FAILURE() << "the modulation-envelope cogs are missing";
-  }
+  // The cogs: envelope 2's first, so that envelope 1's lies on top.
+  ASSERT_TRUE(HasCogs()) << g.DumpControls();
+  ExpectControl(g, mFirst + kCogMod2, {typeid(ITextActionControl), kCogBounds, kNoTag});
+  ExpectControl(g, mFirst + kCogMod1, {typeid(ITextActionControl), kCogBounds, kNoTag});
+  EXPECT_EQ(pStrip->GetPanel(0)->mControls.Get(1), At(kCogMod1));
+  EXPECT_EQ(pStrip->GetPanel(1)->mControls.Get(1), At(kCogMod2));
+  EXPECT_EQ(pStrip->GetPanel(0)->mControls.GetSize(), 2);
+  EXPECT_EQ(pStrip->GetPanel(1)->mControls.GetSize(), 2);
 }
 
 TEST_F(AlgorithmSectionTest, TheModEnvelopeStripShowsOnePageWithItsCogAndStartsAtPageOneOnEveryOpening)
