@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ITextControl.h"
 #include "Norvo.h"
 #include "_Shared/Controls/IDropdownPanelControl.h"
+#include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWCaptionControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITabStripControl2.h"
@@ -390,6 +392,39 @@ TEST_F(ModulationSectionTest, TheMatrixPagesSwapTwelveSlotControlsAndKeepTheLabe
   // Neither strip's clicks reach the other's pages.
   ExpectPageShown(0, true);
   ExpectPageShown(1, false);
+}
+
+TEST_F(ModulationSectionTest, HoveringAnyParameterControlShowsItsParameterInTheReadout)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  const int first = FirstIdx(g);
+  std::set<int> shown;
+  auto hoverVisible = [&] {
+    for (int idx = first; idx < first + kLfoControls + kMatrixControls; ++idx)
+    {
+      IControl* pControl = g.GetControl(idx);
+      const int param = pControl->GetParamIdx();
+      if (param < 0 || pControl->IsHidden())
+        continue;
+      SCOPED_TRACE(param);
+      mPlug->mParamDisplay->mParamNameLine.Set("");
+      const IRECT& r = pControl->GetRECT();
+      g.MouseMove(r.MW(), r.MH());
+      EXPECT_STREQ(mPlug->mParamDisplay->mParamNameLine.Get(), mPlug->GetParam(param)->GetName());
+      shown.insert(param);
+    }
+  };
+  hoverVisible();
+  g.Click(kLfoTab2X, kTabY);
+  g.Click(kPage2X, kTabY);
+  hoverVisible();
+  // The free rate knobs show once their LFO's sync is off.
+  g.Click(kLfoSyncX, kLfoSwitchY);
+  hoverVisible();
+  g.Click(kLfoTab1X, kTabY);
+  g.Click(kLfoSyncX, kLfoSwitchY);
+  hoverVisible();
+  EXPECT_EQ(shown.size(), static_cast<size_t>(kNumLfos * kParamsPerLfo + kNumModSlots * kParamsPerModSlot));
 }
 
 TEST_F(ModulationSectionTest, TheRuleAndTheSyncActionsDoNothingWithoutAnEditor)
