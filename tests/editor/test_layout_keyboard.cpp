@@ -107,9 +107,9 @@ TEST_F(KeyboardStripTest, TheStripAttachesItsControlsInOrderWithTagsPlacesAndPar
     {typeid(IVTWKnobControl), IRECT(877, 639, 931, 698), kNoTag},
     {typeid(IVTWKnobControl), IRECT(937, 639, 991, 698), kNoTag},
   };
-  const int params[] = {kNoParameter,     kNoParameter,         kNoParameter,     kNoParameter,
-                        kNoParameter,     kParamTranspose,      kParamPitchBendRange,
-                        kParamMonophonic, kParamVintageDAC,     kParamPitchDrift, kParamGlideTime, kParamGain};
+  const int params[] = {kNoParameter,     kNoParameter,     kNoParameter,     kNoParameter,
+                        kNoParameter,     kParamTranspose,  kParamPitchBendRange,
+                        kParamMonophonic, kParamVintageDAC, kParamPitchDrift, kParamGlideTime, kParamGain};
   for (size_t i = 0; i < expected.size(); ++i)
   {
     ExpectControl(g, first + static_cast<int>(i), expected[i]);
@@ -381,8 +381,8 @@ TEST_F(KeyboardStripTest, TheStripLooksRight)
 
 namespace
 {
-/** An envelope editor zoomed and scrolled away from the fitted view, as a later opening shows it. */
-IVMultistageEnvelopeControl* AttachZoomedEnvelope(Norvo& plug, IGraphics& g, int tag, EnvelopeParameter& env)
+/** An envelope editor with the view its construction gives it, not fitted to its graph. */
+IVMultistageEnvelopeControl* AttachUnfittedEnvelope(Norvo& plug, IGraphics& g, int tag, EnvelopeParameter& env)
 {
   auto* pEnvelope = new IVMultistageEnvelopeControl(IRECT(20, 100, 480, 300), &env, plug.mGlobalParams->mMutex, {},
                                                     {});
@@ -402,8 +402,8 @@ TEST_F(KeyboardStripTest, OnlyTheFirstLayoutOfAnInstanceFitsTheEnvelopeEditors)
     SCOPED_TRACE(opening);
     IGraphicsHeadless g(*mPlug, 1011, 718);
     g.SetResourcePath(ResourceFolder().c_str());
-    auto* pB = AttachZoomedEnvelope(*mPlug, g, kCtrlTagOpBEnvelope, opB);
-    auto* pMod2 = AttachZoomedEnvelope(*mPlug, g, kCtrlTagModEnv2, mod2);
+    auto* pB = AttachUnfittedEnvelope(*mPlug, g, kCtrlTagOpBEnvelope, opB);
+    auto* pMod2 = AttachUnfittedEnvelope(*mPlug, g, kCtrlTagModEnv2, mod2);
     const float zoom = pB->GetZoom();
     NorvoEditor::LayoutKeyboardStrip(*mPlug, g);
     EXPECT_TRUE(mPlug->mEditorInitialized);
