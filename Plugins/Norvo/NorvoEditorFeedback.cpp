@@ -8,6 +8,7 @@
 #include "IGraphics.h"
 #include "IPopupMenu.h"
 #include "Norvo.h"
+#include "dsp/NorvoDSP.h"
 #include "dsp/Waveform.h"
 
 // The editor's dependent controls are brought in line here. Everything finds its
@@ -99,15 +100,6 @@ void ShowInverseWaveform(const Norvo& plug, int op, bool inverted)
     pSelector->SetDirty(false);
 }
 
-/** Recomputes the preview; the waveform panel redraws it when an editor is open. */
-void UpdateWaveformPreview(const Norvo& plug)
-{
-  if (plug.mWaveformPreview)
-    plug.mWaveformPreview->Update();
-  if (IControl* pPanel = ControlWithTag(plug, kCtrlTagWaveformDisplay))
-    pPanel->SetDirty(false);
-}
-
 void SelectFirstTab(const Norvo& plug, int stripTag)
 {
   IControl* pStrip = ControlWithTag(plug, stripTag);
@@ -177,7 +169,7 @@ void Norvo::OnParamChangeUI(int paramIdx, iplug::EParamSource /*source*/)
     ShowInverseWaveform(*this, OperatorParamOf(paramIdx).mUnit, pParam->Value() >= 0.5);
 
   if (ChangesPreview(paramIdx))
-    UpdateWaveformPreview(*this);
+    UpdateWaveformPreview();
   else if (IsModSlotParam(paramIdx))
   {
     const int slot = ModSlotParamOf(paramIdx).mUnit;
@@ -245,7 +237,7 @@ void Norvo::UpdateAllCustomControls()
     }
   }
   // The preview follows the sound even while no editor shows it.
-  UpdateWaveformPreview(*this);
+  UpdateWaveformPreview();
 }
 
 void Norvo::ResetPatchControls(bool toDefaults)
@@ -291,7 +283,33 @@ void Norvo::ShowSoundInEditor()
   if (IControl* pControl = pGraphics->GetControlWithTag(kCtrlTagPitchBendRange))
     pControl->SetDisabled(IsMPEOn());
   // Changes made while the editor was closed did not recompute the preview.
-  UpdateWaveformPreview(*this);
+  UpdateWaveformPreview();
+}
+
+void Norvo::UpdateWaveformPreview()
+{
+  if (mWaveformPreview)
+    mWaveformPreview->Update();
+  if (IControl* pPanel = ControlWithTag(*this, kCtrlTagWaveformDisplay))
+    pPanel->SetDirty(false);
+  // A running engine takes the values from its queue at its next block: until then the model,
+  // which the preview reads, still holds the ones before.
+  if (mDSP && mDSP->QueuesChanges())
+  {
+    mPreviewRedrawPending = true;
+    mPreviewRedrawAt = mDSP->DrainCount() + 2;
+  }
+}
+
+void Norvo::OnIdleFeedback()
+{
+  if (!mPreviewRedrawPending || !mDSP || static_cast<int32_t>(mDSP->DrainCount() - mPreviewRedrawAt) < 0)
+    return;
+  mPreviewRedrawPending = false;
+  if (mWaveformPreview)
+    mWaveformPreview->Update();
+  if (IControl* pPanel = ControlWithTag(*this, kCtrlTagWaveformDisplay))
+    pPanel->SetDirty(false);
 }
 
 void Norvo::ReleaseEditorMenus()

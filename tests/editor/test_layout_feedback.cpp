@@ -429,6 +429,41 @@ TEST_F(FeedbackTest, OnOpeningTheEditorShowsTheRingsThePicturesThePitchBendField
   EXPECT_TRUE(PreviewRendered());
 }
 
+TEST_F(FeedbackTest, WhileTheEngineRunsThePreviewIsRenderedAgainOnceTheEngineHasTakenTheChange)
+{
+  mPlug->OnReset(); // from now on the editor's edits wait in the engine's queue for its next block
+  OpenEditor();
+  IControl* pPanel = Bound(kNoParameter, kCtrlTagWaveformDisplay);
+  std::vector<double> left(64), right(64);
+  double* outputs[2] = {left.data(), right.data()};
+  auto rendered = [this] {
+    const double* p = mPlug->mWaveformPreview->GetPoints();
+    return std::vector<double>(p, p + mPlug->mWaveformPreview->GetNumPoints());
+  };
+  auto current = [this] {
+    Waveform fresh(mPlug->mGlobalParams, Norvo::kNumPreviewPoints); // renders the model as it is
+    const double* p = fresh.GetPoints();
+    return std::vector<double>(p, p + fresh.GetNumPoints());
+  };
+
+  for (int waveform : {kWaveSquare, kWaveTxW5})
+  {
+    SCOPED_TRACE("waveform " + std::to_string(waveform));
+    Edit(kParamOpAWaveform, waveform);
+    const std::vector<double> before = rendered();
+    mPlug->ProcessBlock(nullptr, outputs, 64);
+    mPlug->ProcessBlock(nullptr, outputs, 64);
+    EXPECT_NE(current(), before) << "the engine has taken the new waveform";
+    pPanel->SetClean();
+    mPlug->OnIdleTick();
+    EXPECT_EQ(rendered(), current());
+    EXPECT_TRUE(pPanel->IsDirty());
+    pPanel->SetClean();
+    mPlug->OnIdleTick();
+    EXPECT_FALSE(pPanel->IsDirty()) << "once only";
+  }
+}
+
 TEST_F(FeedbackTest, TheBulkRefreshShowsTheFirstTabsAppliesTheRateRulesAndFitsTheEnvelopes)
 {
   OpenEditor();
