@@ -39,7 +39,7 @@ constexpr int kPatchTabStripTags[] = {kCtrlTagOperatorTabs, kCtrlTagModEnvTabs, 
 /** Picture offset of an operator's waveform selector: the inverted set follows the plain one. */
 constexpr int kInversePictureOffset = kNumOpWaveforms;
 
-/** The operator fields whose change alters the waveform preview. */
+/** The parameters whose change alters the waveform preview. */
 bool ChangesPreview(int paramIdx)
 {
   if (IsOperatorParam(paramIdx))
@@ -146,7 +146,8 @@ void Norvo::OnParamChangeUI(int paramIdx, iplug::EParamSource /*source*/)
   if (mParamDisplay && mShowParamInDisplay)
     mShowParamInDisplay(paramIdx);
 
-  if (IsOperatorParam(paramIdx) && mOperatorLink)
+  const bool linked = IsOperatorParam(paramIdx) && mOperatorLink;
+  if (linked)
   {
     // OnParamChange has given all four operators the value; their pages follow here.
     const int field = OperatorParamOf(paramIdx).mField;
@@ -156,17 +157,16 @@ void Norvo::OnParamChangeUI(int paramIdx, iplug::EParamSource /*source*/)
       if (IControl* pControl = pGraphics->GetControlWithTag(OperatorCtrlTag(op, field + kCtrlTagOpAWaveform)))
         pControl->SetValueFromDelegate(normalized);
     }
-    if (field == kOpParamInverse)
-    {
-      for (int op = 0; op < kNumOperators; ++op)
-        ShowInverseWaveform(*this, op, pParam->Value() >= 0.5);
-    }
-    // The host has not been told about the other three operators.
-    DirtyParametersFromUI();
   }
-
   if (IsOperatorParam(paramIdx) && OperatorParamOf(paramIdx).mField == kOpParamInverse)
-    ShowInverseWaveform(*this, OperatorParamOf(paramIdx).mUnit, pParam->Value() >= 0.5);
+  {
+    const bool inverted = pParam->Value() >= 0.5;
+    for (int op = 0; op < kNumOperators; ++op)
+      if (linked || op == OperatorParamOf(paramIdx).mUnit)
+        ShowInverseWaveform(*this, op, inverted);
+  }
+  if (linked)
+    DirtyParametersFromUI(); // the host has not been told about the other three operators
 
   if (ChangesPreview(paramIdx))
     UpdateWaveformPreview();
