@@ -831,3 +831,28 @@ TEST_F(RealEditorFeedbackTest, APresetLoadAStateRestoreAndTheInitSoundRefreshEve
   g.DrawAll();
   EXPECT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-feedback-init.png"));
 }
+
+TEST_F(RealEditorFeedbackTest, ARandomPatchShowsInEveryBoundControlWithTheFirstTabsShown)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  SelectLastTabs();
+  mPlug->RandomizePreset(99u);
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const IControl* pControl = g.GetControl(i);
+    const int paramIdx = pControl->GetParamIdx();
+    if (paramIdx >= 0)
+    {
+      EXPECT_DOUBLE_EQ(pControl->GetValue(), mPlug->GetParam(paramIdx)->GetNormalized())
+        << "control " << i << ", " << mPlug->GetParam(paramIdx)->GetName();
+    }
+  }
+  for (int tag : {kCtrlTagOperatorTabs, kCtrlTagModEnvTabs, kCtrlTagLfoTabs, kCtrlTagModMatrixPages,
+                  kCtrlTagDelayReverbTabs})
+    EXPECT_EQ(SelectedTab(tag), 0) << "tag " << tag;
+  for (int e = 0; e < kNumOperators; ++e)
+    ExpectFitted(*Tagged<IVMultistageEnvelopeControl>(kEnvelopeCtrlTags[e]),
+                 mPlug->mGlobalParams->GetEnvelope(e)->NumStages());
+  g.DrawAll();
+  EXPECT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-feedback-random.png"));
+}
