@@ -262,6 +262,7 @@ void LayoutEditor(Norvo& plug, IGraphics& g, const EditorPlatform& platform)
   LayoutModulationSection(plug, g);
   LayoutEffectsSection(plug, g);
   LayoutKeyboardStrip(plug, g);
+  plug.ShowSoundInEditor(); // what no bound parameter shows: rings, inverted pictures, the preview
 
   // Always last, so that it lies over every control of every section.
   AttachMessageBox(plug, g);

@@ -6,6 +6,7 @@
 
 #include "IGraphics.h"
 
+class EditorWidgetAccess;
 class Norvo;
 
 /** What the editor takes from the platform. */
@@ -92,6 +93,9 @@ void HandleMainMenu(Norvo& plug, iplug::igraphics::IGraphics& g, iplug::igraphic
 
 /** Opens the user manual in the settings folder, or says in the message box where it was looked for. */
 void OpenUserManual(Norvo& plug, const EditorPlatform& platform);
+
+/** The widget operations the plug-in class needs for its editor feedback (EditorWidgetAccess.cpp). */
+const EditorWidgetAccess& WidgetAccess();
 
 /** The mouse-over function of parameter controls: the parameter's name and value in the read-out. */
 void ShowParamInDisplay(Norvo& plug, int paramIdx);

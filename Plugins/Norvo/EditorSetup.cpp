@@ -34,6 +34,7 @@ int EditorHeight(bool showKeyboard)
 void Install(Norvo& plug, const EditorPlatform& platform)
 {
   Norvo* pPlug = &plug;
+  plug.mEditorWidgets = &WidgetAccess();
   plug.mMakeGraphicsFunc = [pPlug, make = platform.makeGraphics]() -> IGraphics* {
     if (!make)
       return nullptr;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IPlugVST3.h"
@@ -13,6 +14,7 @@
 #include "GlobalParams.h"
 #include "Params.h"
 
+class EditorWidgetAccess;
 template <typename T>
 class NorvoDSP;
 class PatchRandom;
@@ -87,6 +89,19 @@ public:
   void UpdateKnobModulation(int slot, double amount);
   void UpdateDisplayPresetName() const;
   void UpdateAllCustomControls();
+  /** After the Init sound (toDefaults: the patch controls report their defaults) or a random patch (they
+   *  show the values): the link switch off, every tab strip on its first tab, the rate knobs by their rules. */
+  void ResetPatchControls(bool toDefaults);
+  /** On every editor opening: rings, inverted waveform pictures, "PB RANGE" and the preview as the sound is. */
+  void ShowSoundInEditor();
+  /** The widget operations of the editor layer (installed with the editor; null without one). */
+  const EditorWidgetAccess* mEditorWidgets = nullptr;
+  /** The main thread's idle step: renders the preview again once the engine has taken the values
+   *  that were still queued when it was last rendered. */
+  void OnIdleFeedback();
+  /** Renders the preview now (and marks the open editor's panel), and again from OnIdleFeedback
+   *  when the engine still queues the values it shows. */
+  void UpdateWaveformPreview();
   /** The editor closes: every hook and pointer into it is cleared and its menus are freed. */
   void OnUIClose() override;
   /** Frees the menus of the last editor opening and clears their pointers. */
@@ -225,6 +240,10 @@ public:
   WDL_String mPresetCategory;
   int mPresetIndex = 0;
   bool mStateRestored = false;
+  /** The thread that made the instance: the host's main thread. */
+  const std::thread::id mMainThread = std::this_thread::get_id();
+  bool mPreviewRedrawPending = false; // main thread
+  uint32_t mPreviewRedrawAt = 0;      // main thread; an engine drain count
 
   // Theme: built once at module load (by the editor layer), read-only afterwards.
   static const iplug::igraphics::IColor ColorBackground1, ColorBackground2, ColorBackgroundTopBar, ColorPrimary,

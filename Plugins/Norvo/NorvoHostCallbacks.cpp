@@ -61,6 +61,8 @@ void Norvo::OnIdle()
   const double tempo = GetTempo();
   if (std::isfinite(tempo) && tempo > 0.0)
     mDSP->SetTempo(tempo);
+  if (std::this_thread::get_id() == mMainThread)
+    OnIdleFeedback();
 }
 
 void Norvo::ProcessBlock(sample** /*inputs*/, sample** outputs, int nFrames)

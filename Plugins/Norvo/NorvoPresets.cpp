@@ -382,6 +382,7 @@ void Norvo::ApplyInitSound()
 void Norvo::InitPreset()
 {
   ApplyInitSound();
+  ResetPatchControls(true);
   mPresetIndex = -1;
   mPresetName.Set("Init");
   mPresetCategory.Set("Init");
@@ -447,6 +448,7 @@ void Norvo::RandomizePreset(std::uint32_t seed)
     for (OpParams& op : mGlobalParams->mOp)
       RandomizeEnvelope(op.mEnvelope, random);
   }
+  ResetPatchControls(false);
 
   mPresetName.Set("Random");
   mPresetCategory.Set("Init");

@@ -143,12 +143,14 @@ int Norvo::UnserializeState(const IByteChunk& chunk, int startPos)
       mPresetName = name;
       mPresetCategory = category;
       UpdateDisplayPresetName();
-      UpdateAllCustomControls();
     }
     mStateRestored = true;
   }
 
   pos = UnserializeParams(chunk, pos);
   mOperatorLink.store(operatorLink);
+  // After the values, whose sync switches decide which rate knobs show, and on every restore: an
+  // open editor also shows the envelopes a first restore brought.
+  UpdateAllCustomControls();
   return pos;
 }

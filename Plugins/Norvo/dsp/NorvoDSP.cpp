@@ -365,7 +365,10 @@ bool NorvoDSP<T>::ApplyPendingChanges()
       return false;
     mCommands.Pop();
   }
-  return ApplyOverflow();
+  if (!ApplyOverflow())
+    return false;
+  mDrainCount.fetch_add(1, std::memory_order_acq_rel);
+  return true;
 }
 
 template <typename T>

@@ -99,6 +99,11 @@ public:
   // start of every block. Returns false when a call had to wait for the model
   // lock (it and the later ones stay queued for the next block).
   bool ApplyPendingChanges();
+  // Whether setter calls from outside the audio thread wait in the queue (once reset), and how
+  // often the queue was emptied: a caller that reads the count after queueing knows its calls
+  // reached the model once the count has moved on by 2 (the first may end a drain begun before).
+  bool QueuesChanges() const { return mHasBeenReset.load(std::memory_order_acquire); }
+  uint32_t DrainCount() const { return mDrainCount.load(std::memory_order_acquire); }
 
   // Recompute a LFO's rate (free or synced) and hand it to every voice.
   void UpdateLfo1(bool sync);
@@ -219,6 +224,7 @@ private:
   std::atomic<bool> mOverflow{false};
   std::atomic<double> mPostedTempo{120.};
   std::atomic<bool> mHasBeenReset{false};
+  std::atomic<uint32_t> mDrainCount{0};
   double mSampleRate = 0.;
   int mBlockSize = 0;
   int mChorusBuiltRate = 0;
