@@ -3,6 +3,7 @@
 
 #include "EditorLayout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "EditorTags.h"
@@ -15,6 +16,7 @@
 #include "_Shared/Controls/IMessageboxControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
+#include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/ITextActionControl.h"
 
 using namespace iplug;
@@ -112,6 +114,10 @@ void InstallReadoutHooks(Norvo& plug)
 {
   Norvo* pPlug = &plug;
   plug.mShowParamInDisplay = [pPlug](int paramIdx) { NorvoEditor::ShowParamInDisplay(*pPlug, paramIdx); };
+  plug.mResetPatchControls = [pPlug]() {
+    if (IGraphics* pUI = pPlug->GetUI())
+      NorvoEditor::ResetPatchControls(*pPlug, *pUI);
+  };
   plug.mShowPresetName = [pPlug]() {
     if (IVTWDiskPresetManagerControl* pBar = pPlug->mPresetBar; pBar && pBar->mNameControl)
       pBar->mNameControl->SetStr(pPlug->mPresetName.Get());
@@ -208,6 +214,35 @@ void ShowParamInDisplay(Norvo& plug, int paramIdx)
   pParam->GetDisplayWithLabel(value);
   pDisplay->mParamValueLine.Set(value.Get());
   pDisplay->SetDirty(true);
+}
+
+void ResetPatchControls(Norvo& plug, IGraphics& g)
+{
+  const int first = std::min(plug.mFirstPatchControlIdx, g.NControls());
+  for (int i = first; i < g.NControls(); ++i)
+    if (IControl* pControl = g.GetControl(i); pControl && pControl->GetParam())
+      pControl->SetValueToDefault();
+  // The top bar's MPE switch is no patch control, but the Init sound set its parameter too.
+  for (int i = 0; i < first; ++i)
+    if (IControl* pControl = g.GetControl(i); pControl && pControl->GetParam())
+      pControl->SetValueFromDelegate(pControl->GetParam()->GetNormalized());
+
+  if (IControl* pLink = g.GetControlWithTag(kCtrlTagOperatorLink))
+    pLink->SetValueFromDelegate(0.);
+
+  auto selectFirstTab = [&g](int tag) {
+    if (auto* pStrip = dynamic_cast<ITabStripControl2*>(g.GetControlWithTag(tag)))
+    {
+      pStrip->SelectTab(0);
+      pStrip->SetDirty(false);
+    }
+  };
+  for (int tag : {kCtrlTagOperatorTabs, kCtrlTagModEnvTabs, kCtrlTagLfoTabs})
+    selectFirstTab(tag);
+  ApplyLfoRateRule(plug, g, 0);
+  g.HideControl(kParamLfo2RateHz, true);
+  g.HideControl(kParamLfo2RateSync, true);
+  selectFirstTab(kCtrlTagModMatrixPages);
 }
 
 void LayoutTopSection(Norvo& plug, IGraphics& g, const EditorPlatform& platform)

@@ -74,6 +74,11 @@ iplug::igraphics::IControl* MakeEnvelopeCog(Norvo& plug, iplug::igraphics::IGrap
  *  then a double click just inside the graph's top-left corner. Nothing when it is missing. */
 void RefitEnvelopeEditor(iplug::igraphics::IGraphics& g, int envelope);
 
+/** The editor's part of the Init sound: every parameter control from mFirstPatchControlIdx on to
+ *  its default, the link switch off, the operator, modulation-envelope, LFO and matrix strips on
+ *  their first pages with the LFO rate rule applied; the top bar's switch shows its parameter. */
+void ResetPatchControls(Norvo& plug, iplug::igraphics::IGraphics& g);
+
 /** The hidden message box, on top of everything attached before it. */
 void AttachMessageBox(Norvo& plug, iplug::igraphics::IGraphics& g);
 

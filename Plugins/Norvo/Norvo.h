@@ -115,6 +115,10 @@ public:
   /** Refits the editor of an envelope that was replaced (skipped when that editor is missing). */
   std::function<void(int envelope)> mRefitEnvelopeEditor;
 
+  /** Shows the Init sound in the open editor: the sound's controls at their defaults, the link
+   *  switch off, the tab strips on their first pages. Reaches the editor through GetUI(). */
+  std::function<void()> mResetPatchControls;
+
   // Settings file
   void LoadSettings();
   void SaveSettings() const;

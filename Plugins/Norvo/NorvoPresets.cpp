@@ -382,6 +382,8 @@ void Norvo::ApplyInitSound()
 void Norvo::InitPreset()
 {
   ApplyInitSound();
+  if (GetUI() && mResetPatchControls)
+    mResetPatchControls();
   mPresetIndex = -1;
   mPresetName.Set("Init");
   mPresetCategory.Set("Init");
