@@ -243,6 +243,8 @@ void ResetPatchControls(Norvo& plug, IGraphics& g)
   g.HideControl(kParamLfo2RateHz, true);
   g.HideControl(kParamLfo2RateSync, true);
   selectFirstTab(kCtrlTagModMatrixPages);
+  // The delay sync switch's action above showed a time knob, whichever page is up.
+  SelectDelayTab(plug);
 }
 
 void LayoutTopSection(Norvo& plug, IGraphics& g, const EditorPlatform& platform)

@@ -76,7 +76,8 @@ void RefitEnvelopeEditor(iplug::igraphics::IGraphics& g, int envelope);
 
 /** The editor's part of the Init sound: every parameter control from mFirstPatchControlIdx on to
  *  its default, the link switch off, the operator, modulation-envelope, LFO and matrix strips on
- *  their first pages with the LFO rate rule applied; the top bar's switch shows its parameter. */
+ *  their first pages with the LFO rate rule applied, the delay tab with its time rule; the top
+ *  bar's switch shows its parameter. */
 void ResetPatchControls(Norvo& plug, iplug::igraphics::IGraphics& g);
 
 /** The hidden message box, on top of everything attached before it. */

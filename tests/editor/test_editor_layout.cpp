@@ -394,6 +394,11 @@ TEST_F(EditorLayoutTest, InitPresetShowsTheInitSoundOnEveryControlTheLinkOffAndT
   EXPECT_TRUE(g.GetControlWithTag(kCtrlTagLfo1RateHz)->IsHidden());
   EXPECT_TRUE(g.GetControlWithTag(kCtrlTagLfo2RateSync)->IsHidden());
   EXPECT_TRUE(g.GetControlWithTag(kCtrlTagLfo2RateHz)->IsHidden());
+  // The delay page with the time knob of the synced default; no reverb knob over it.
+  EXPECT_EQ(dynamic_cast<ITabStripControl2*>(g.GetControlWithTag(kCtrlTagDelayReverbTabs))->GetSelectedTab(), 0);
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagReverbReflection)->IsHidden());
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagDelayTimeMs)->IsHidden());
+  EXPECT_FALSE(g.GetControlWithTag(kCtrlTagDelayTimeSync)->IsHidden());
   // Operator A's page with its own controls, B's hidden.
   EXPECT_FALSE(g.GetControlWithTag(kCtrlTagOpALevel)->IsHidden());
   EXPECT_TRUE(g.GetControlWithTag(kCtrlTagOpBLevel)->IsHidden());
