@@ -100,8 +100,10 @@ IControl* MakeSwitch(Norvo& plug, IGraphics& g, const IRECT& bounds, const char*
 void AttachPlayControls(Norvo& plug, IGraphics& g)
 {
   g.AttachControl(MakeDragField(plug, IRECT(677, 660, 741, 698), "TRANSPOSE", kParamTranspose), kCtrlTagTranspose);
+  // Greyed out while MPE is on; the editor feedback follows later changes.
   g.AttachControl(MakeDragField(plug, IRECT(747, 660, 811, 698), "PB RANGE", kParamPitchBendRange),
-                  kCtrlTagPitchBendRange);
+                  kCtrlTagPitchBendRange)
+    ->SetDisabled(plug.IsMPEOn());
   g.AttachControl(MakeSwitch(plug, g, IRECT(677, 639, 707, 653), "button_mono_off_30x14.svg",
                              "button_mono_on_30x14.svg", kParamMonophonic));
   g.AttachControl(MakeSwitch(plug, g, IRECT(711, 639, 741, 653), "button_dac_off_30x14.svg",

@@ -199,6 +199,10 @@ void LayoutOperatorSection(Norvo& plug, IGraphics& g)
     selectors[op] = new IDropdownPanelControl(kWaveformBounds, ParamsOfOperator(op).mWaveform, showParam,
                                               Norvo::TextLabel, "WAVEFORM      ", 20.f, Norvo::ColorLabelBackground,
                                               Norvo::TextDropdown, Norvo::ColorPanel, 80.f, 30.f, 8.f);
+  // The editor's feedback keeps the offset up to date from here on; an opening starts from the parameter.
+  for (int op = 0; op < kNumOperators; ++op)
+    selectors[op]->mPictureOffset =
+      plug.GetParam(ParamsOfOperator(op).mInverse)->Value() >= 0.5 ? kNumOpWaveforms : 0;
 
   std::array<std::vector<ISVG>, kNumOperators> waveformPictures;
   for (int op = 0; op < kNumOperators; ++op)

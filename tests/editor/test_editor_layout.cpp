@@ -22,6 +22,7 @@
 #include "_Shared/Controls/IMessageboxControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
+#include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/ITextActionControl.h"
 #include "controls/IVTWDiskPresetManagerControl.h"
 #include "EditorFixture.h"
@@ -348,6 +349,59 @@ TEST_F(EditorLayoutTest, InitAndSaveFromTheMainMenuAndTheSaveIcon)
   EXPECT_EQ(mPlug->mPresetIndex, 0);
   EXPECT_STREQ(mPlug->mPresetBar->mNameControl->GetStr(), "My Pad");
   EXPECT_FALSE(g.HasOpenMenu());
+}
+
+TEST_F(EditorLayoutTest, InitPresetShowsTheInitSoundOnEveryControlTheLinkOffAndTheFirstPages)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  // A sound and a view that differ from the Init ones: a dragged knob, MPE on, the link on, LFO 1
+  // unsynced, and every strip on its second page.
+  const IRECT cutoff = g.GetControlWithTag(kCtrlTagFilterCutoff)->GetRECT();
+  g.MouseDown(cutoff.MW(), cutoff.MH());
+  g.MouseDrag(cutoff.MW(), cutoff.MH() + 100, IMouseMod(true), 5);
+  g.MouseUp(cutoff.MW(), cutoff.MH() + 100);
+  g.Click(329, 15);                                             // MPE
+  g.Click(27, 58);                                              // operator link
+  g.Click(49, 471);                                             // LFO 1 sync
+  for (const auto& [x, y] : {std::pair{422, 56}, {175, 351}, {548, 351}, {984, 185}, {690, 512}})
+    g.Click(x, y);
+  ASSERT_TRUE(mPlug->IsMPEOn());
+  ASSERT_TRUE(mPlug->mOperatorLink.load());
+
+  ChooseFromMainMenu({"Init Preset"});
+
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const IControl* pControl = g.GetControl(i);
+    if (const IParam* pParam = pControl->GetParam())
+    {
+      EXPECT_DOUBLE_EQ(pControl->GetValue(), pParam->GetNormalized())
+        << "control " << i << " shows a value other than " << pParam->GetName() << "'s";
+    }
+  }
+  EXPECT_FALSE(mPlug->IsMPEOn());
+  EXPECT_FALSE(mPlug->mOperatorLink.load());
+  EXPECT_EQ(g.GetControlWithTag(kCtrlTagOperatorLink)->GetValue(), 0.);
+  for (int tag : {kCtrlTagOperatorTabs, kCtrlTagModEnvTabs, kCtrlTagLfoTabs, kCtrlTagModMatrixPages})
+  {
+    SCOPED_TRACE(tag);
+    auto* pStrip = dynamic_cast<ITabStripControl2*>(g.GetControlWithTag(tag));
+    ASSERT_NE(pStrip, nullptr);
+    EXPECT_EQ(pStrip->GetSelectedTab(), 0);
+  }
+  // LFO 1 synced again: its tempo knob alone; neither LFO 2 rate knob.
+  EXPECT_FALSE(g.GetControlWithTag(kCtrlTagLfo1RateSync)->IsHidden());
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagLfo1RateHz)->IsHidden());
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagLfo2RateSync)->IsHidden());
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagLfo2RateHz)->IsHidden());
+  // The delay page with the time knob of the synced default; no reverb knob over it.
+  EXPECT_EQ(dynamic_cast<ITabStripControl2*>(g.GetControlWithTag(kCtrlTagDelayReverbTabs))->GetSelectedTab(), 0);
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagReverbReflection)->IsHidden());
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagDelayTimeMs)->IsHidden());
+  EXPECT_FALSE(g.GetControlWithTag(kCtrlTagDelayTimeSync)->IsHidden());
+  // Operator A's page with its own controls, B's hidden.
+  EXPECT_FALSE(g.GetControlWithTag(kCtrlTagOpALevel)->IsHidden());
+  EXPECT_TRUE(g.GetControlWithTag(kCtrlTagOpBLevel)->IsHidden());
 }
 
 TEST_F(EditorLayoutTest, ImportSysexShowsItsOutcomeInTheMessageBox)

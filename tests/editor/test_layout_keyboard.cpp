@@ -151,6 +151,19 @@ TEST_F(KeyboardStripTest, ThePitchWheelTakesTheBendRangeOfTheOpening)
   EXPECT_EQ(Wheel(kCtrlTagPitchWheel).GetBendRange(), 3);
 }
 
+TEST_F(KeyboardStripTest, AnOpeningWithMpeOnStartsWithTheBendRangeFieldDisabled)
+{
+  for (const bool mpe : {true, false})
+  {
+    SCOPED_TRACE(mpe ? "MPE on" : "MPE off");
+    mPlug->GetParam(kParamMPE)->Set(mpe ? 1. : 0.);
+    IGraphicsHeadless& g = OpenEditor();
+    IControl* pRange = g.GetControlWithTag(kCtrlTagPitchBendRange);
+    ASSERT_NE(pRange, nullptr);
+    EXPECT_EQ(pRange->IsDisabled(), mpe);
+  }
+}
+
 TEST_F(KeyboardStripTest, TheOctaveArrowsShiftTheRangeAndStopAtTheirEnds)
 {
   IGraphicsHeadless& g = OpenEditor();

@@ -295,6 +295,25 @@ TEST_F(OperatorSectionTest, TheLinkSwitchShowsTheFlagOnEveryOpeningAndInvertsIt)
   EXPECT_EQ(Tagged(kCtrlTagOperatorLink)->GetValue(), 0.0);
 }
 
+TEST_F(OperatorSectionTest, AnOpeningShowsTheInvertedPicturesOfTheOperatorsWhoseInverseIsOn)
+{
+  // Only B and D inverted, with waveforms other than the first, so that each index is the operator's own.
+  for (int op = 0; op < kNumOperators; ++op)
+  {
+    const OperatorParamIds p = ParamsOfOperator(op);
+    mPlug->GetParam(p.mWaveform)->Set(op + 1);
+    mPlug->GetParam(p.mInverse)->Set(op % 2 == 1 ? 1. : 0.);
+  }
+  OpenEditor();
+  for (int op = 0; op < kNumOperators; ++op)
+  {
+    SCOPED_TRACE("operator " + std::to_string(op));
+    auto* pSelector = dynamic_cast<IDropdownPanelControl*>(Tagged(OperatorCtrlTag(op, kCtrlTagOpAWaveform)));
+    ASSERT_NE(pSelector, nullptr);
+    EXPECT_EQ(pSelector->GetPictureIndex(), op + 1 + (op % 2 == 1 ? kNumOpWaveforms : 0));
+  }
+}
+
 TEST_F(OperatorSectionTest, HoveringTheLinkSwitchShowsItsStateInTheReadout)
 {
   IGraphicsHeadless& g = OpenEditor();
