@@ -230,10 +230,7 @@ void RefitEnvelopeEditor(IGraphics& g, int envelope)
   if (envelope < 0 || envelope >= kNumEnvelopes)
     return;
   auto* pEditor = dynamic_cast<IVMultistageEnvelopeControl*>(g.GetControlWithTag(kEnvelopeCtrlTags[envelope]));
-  if (!pEditor)
-    return;
-  pEditor->Update();
-  const IRECT& graph = pEditor->GetGraphRect();
-  pEditor->OnMouseDblClick(graph.L + 1.f, graph.T + 1.f, IMouseMod());
+  if (pEditor)
+    pEditor->FitToGraph();
 }
 } // namespace NorvoEditor

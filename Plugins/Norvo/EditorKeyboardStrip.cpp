@@ -118,13 +118,8 @@ void FitEnvelopeEditors(IGraphics& g)
 {
   for (const int tag : kEnvelopeCtrlTags)
   {
-    auto* pEnvelope = dynamic_cast<IVMultistageEnvelopeControl*>(g.GetControlWithTag(tag));
-    if (!pEnvelope)
-      continue;
-    pEnvelope->Update();
-    // A double click at the graph's corner fits the whole envelope into the view.
-    const IRECT& graph = pEnvelope->GetGraphRect();
-    pEnvelope->OnMouseDblClick(graph.L + 1.f, graph.T + 1.f, IMouseMod());
+    if (auto* pEnvelope = dynamic_cast<IVMultistageEnvelopeControl*>(g.GetControlWithTag(tag)))
+      pEnvelope->FitToGraph();
   }
 }
 } // namespace

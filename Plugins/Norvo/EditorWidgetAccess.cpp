@@ -49,10 +49,7 @@ public:
     auto* pEditor = dynamic_cast<IVMultistageEnvelopeControl*>(&editor);
     if (!pEditor)
       return false;
-    pEditor->Update();
-    // The editor's double click just inside the graph's corner fits the whole envelope.
-    const IRECT& graph = pEditor->GetGraphRect();
-    pEditor->OnMouseDblClick(graph.L + 1.f, graph.T + 1.f, IMouseMod());
+    pEditor->FitToGraph();
     return true;
   }
 };

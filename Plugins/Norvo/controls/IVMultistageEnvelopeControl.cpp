@@ -61,6 +61,13 @@ float IVMultistageEnvelopeControl::SampleRate() const
   return sr > 0.f && Finite(sr) ? sr : 44100.f;
 }
 
+void IVMultistageEnvelopeControl::FitToGraph()
+{
+  Update();
+  const IRECT graph = GetGraphRect();
+  OnMouseDblClick(graph.L + 1.f, graph.T + 1.f, IMouseMod());
+}
+
 void IVMultistageEnvelopeControl::Update()
 {
   std::lock_guard<std::recursive_mutex> lock(mModelLock);

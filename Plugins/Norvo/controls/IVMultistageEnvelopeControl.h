@@ -54,6 +54,9 @@ public:
   /** Rebuilds the node positions from the envelope, the zoom and the scroll. Call it after the envelope was replaced:
    *  a selected node past the last point is dropped, and with it any node drag. */
   void Update();
+  /** Update, then what a double click just inside the graph's top-left corner does: the whole
+   *  envelope fitted into the view, scrolled to its start. */
+  void FitToGraph();
 
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const IMouseMod& mod) override;
