@@ -78,6 +78,7 @@ int main(int argc, char** argv)
 
   const int scale = 2; // sharp in print
   auto plug = std::make_unique<Norvo>(InstanceInfo{});
+  std::srand(7); // the random patch draws its algorithm from rand(): the same pictures on every build
   plug->RandomizePreset(20261231u); // a sound with some shape in its envelopes and waveform
   plug->mPresetName.Set("Random Patch");
   EditorPlatform platform;
