@@ -6,6 +6,11 @@
 // and 48 kHz) and is interpolated in between, then low-passed by a damping
 // filter per channel. Buffers are (re)allocated only by the constructor and
 // SetSampleRate.
+//
+// Both channels run side by side in the two lanes of an SSE2 register: lane 0
+// left, lane 1 right, the right channel's lines paired with the left ones in
+// the order they are mixed. Every operation is the scalar one, in the same
+// order, so each lane is bit-identical to the channel computed alone.
 
 #include <atomic>
 #include <cstdint>
@@ -65,38 +70,34 @@ public:
   static int PredelayLength(int predelaySize, double predelayFrac, double cycleInc);
 
 private:
-  struct Line
-  {
-    double* cells;
-    int length; // cells used: length + 1
-  };
-
   void DoClearLines();
   void UpdatePredelayLength();
-  template <int Channel>
-  void NetworkChannel(double in);
-  void NetworkStep();
+  // One step of predelay and network for the accumulated input {L, R};
+  // shifts the output history.
+  void NetworkStep(const double accum[2]);
 
+  // A line of length L delays by L steps; its cell is read before it is
+  // overwritten in the same step, so L cells suffice.
   static constexpr int kTotalCells = [] {
     int n = 0;
     for (int l : kLineLength)
-      n += l + 1;
+      n += l;
     return n;
   }();
 
-  double mLineCells[2][kTotalCells] = {};
+  alignas(16) double mLineCells[2][kTotalCells] = {};
   int mPredelaySize = 8825;
-  std::unique_ptr<double[]> mPredelayL;
-  std::unique_ptr<double[]> mPredelayR;
-  double mFeedback[8] = {};
-  int mCounts[2 * kNumLines];
+  std::unique_ptr<double[]> mPredelay; // frames {L, R}
+  alignas(16) double mFeedback[4][2] = {}; // {L line, paired R line} per slot of block 1
+  // Read-and-write cell of each line, [channel][4 x block + slot] in mixing order.
+  alignas(16) int32_t mPos[2][kNumLines] = {};
   int mPredelayPos = 1;
-  double mOut[2] = {};
-  double mOutPrev[2] = {};
-  double mOutPrev2[2] = {};
-  double mLastIn[2] = {};
-  double mLastPre[2] = {};
-  double mAccum[2] = {};
+  alignas(16) double mOut[2] = {};
+  alignas(16) double mOutPrev[2] = {};
+  alignas(16) double mOutPrev2[2] = {};
+  alignas(16) double mLastIn[2] = {};
+  alignas(16) double mLastPre[2] = {};
+  alignas(16) double mAccum[2] = {};
   double mCycle = 1.;
   double mOverallScale = 1.;
   double mRegen = 0.;
@@ -105,8 +106,7 @@ private:
   int mPredelayLength = 0;
   double mWet = 0.;
   double mDry = 0.;
-  uint32_t mNoiseL = 0;
-  uint32_t mNoiseR = 0;
+  alignas(16) uint32_t mNoise[4] = {}; // L, R, unused, unused
   SVFilter mDampL;
   SVFilter mDampR;
   double mSampleRate = 44100.;
