@@ -228,6 +228,40 @@ TEST(ReverbTest, ProcessBlockMatchesProcessBitForBit)
   }
 }
 
+// The network is time-invariant: an impulse heard later gives the same tail
+// later, whatever the lines' internal bookkeeping did in between (the lines
+// shift their cells every Reverb::kWindow steps). Only the denormal guard's
+// noise (below -140 dBFS) differs.
+TEST(ReverbTest, LaterImpulseGivesTheSameTailLater)
+{
+  const int shift = 2 * (Reverb::kWindow / 2 + 333); // whole network periods at 48 kHz
+  const int n = 8 * Reverb::kWindow + 4000;
+  std::vector<double> out[2];
+  for (int run = 0; run < 2; ++run)
+  {
+    Reverb rv(13);
+    rv.SetSampleRate(48000.);
+    rv.SetReflection(50.);
+    rv.SetPredelay(3.);
+    rv.SetHfDamp(20.);
+    rv.SetMix(100.);
+    std::vector<double> r(static_cast<size_t>(n + shift), 0.);
+    out[run].assign(static_cast<size_t>(n + shift), 0.);
+    out[run][static_cast<size_t>(run * shift)] = 0.7;
+    r[static_cast<size_t>(run * shift)] = -0.4;
+    rv.ProcessBlock(out[run].data(), r.data(), n + shift);
+  }
+  double peak = 0., worst = 0.;
+  for (int i = 0; i < n; ++i)
+  {
+    const double a = out[0][static_cast<size_t>(i)], b = out[1][static_cast<size_t>(i + shift)];
+    peak = std::max(peak, std::fabs(a));
+    worst = std::max(worst, std::fabs(a - b));
+  }
+  EXPECT_GT(peak, 1e-3);
+  EXPECT_LT(worst, peak * 1e-4);
+}
+
 // The channels share registers but not signals: each output depends only on
 // its own input, through denormal guard, network, clear and damping.
 TEST(ReverbTest, EachChannelDependsOnlyOnItsOwnInput)

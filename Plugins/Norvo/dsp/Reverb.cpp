@@ -34,6 +34,7 @@ uint32_t SeedToNoiseState(uint32_t seed)
 
 Reverb::Reverb(uint32_t seed)
 {
+  mLineCells.reset(new double[2 * static_cast<size_t>(kChannelCells)]());
   mPredelay.reset(new double[2 * static_cast<size_t>(mPredelaySize)]());
 
   SetSeed(seed);
@@ -125,8 +126,7 @@ void Reverb::SetMix(double percent)
 
 void Reverb::DoClearLines()
 {
-  for (auto& channel : mLineCells)
-    std::fill(std::begin(channel), std::end(channel), 0.);
+  std::fill(mLineCells.get(), mLineCells.get() + 2 * kChannelCells, 0.);
   // The fed-back mix is the lines' content one step on: kept, it would bring
   // the tail back at about -10 dB within a few hundred milliseconds.
   for (auto& slot : mFeedback)
@@ -154,7 +154,7 @@ constexpr std::array<std::array<int, Reverb::kNumLines>, 2> kPairOffset = [] {
   for (int l = 0; l < Reverb::kNumLines; ++l)
   {
     byLine[l] = start;
-    start += Reverb::kLineLength[l];
+    start += Reverb::kLineLength[l] + Reverb::kWindow;
   }
   std::array<std::array<int, Reverb::kNumLines>, 2> offsets{};
   for (int c = 0; c < 2; ++c)
@@ -163,8 +163,8 @@ constexpr std::array<std::array<int, Reverb::kNumLines>, 2> kPairOffset = [] {
   return offsets;
 }();
 
-alignas(16) constexpr std::array<std::array<int32_t, Reverb::kNumLines>, 2> kPairLength = [] {
-  std::array<std::array<int32_t, Reverb::kNumLines>, 2> lengths{};
+constexpr std::array<std::array<int, Reverb::kNumLines>, 2> kPairLength = [] {
+  std::array<std::array<int, Reverb::kNumLines>, 2> lengths{};
   for (int c = 0; c < 2; ++c)
     for (int k = 0; k < Reverb::kNumLines; ++k)
       lengths[c][k] = Reverb::kLineLength[kPairLine[c][k]];
@@ -206,33 +206,39 @@ inline void Reverb::NetworkStep(const double accum[2])
   const __m128d in = _mm_add_pd(pd, _mm_load_pd(mLastPre));
   _mm_store_pd(mLastPre, pd);
 
-  // Every line moves on by one cell.
-  for (int c = 0; c < 2; ++c)
-    for (int g = 0; g < kNumLines; g += 4)
+  double* const cellsL = mLineCells.get();
+  double* const cellsR = cellsL + kChannelCells;
+  if (mStep == kWindow)
+  {
+    for (int l = 0; l < kNumLines; ++l)
     {
-      __m128i* const p = reinterpret_cast<__m128i*>(&mPos[c][g]);
-      const __m128i len = _mm_load_si128(reinterpret_cast<const __m128i*>(&kPairLength[c][g]));
-      const __m128i next = _mm_add_epi32(_mm_load_si128(p), _mm_set1_epi32(1));
-      _mm_store_si128(p, _mm_and_si128(next, _mm_cmplt_epi32(next, len)));
+      const int len = kLineLength[l];
+      double* const first = cellsL + kPairOffset[0][l];
+      std::copy(first + kWindow, first + kWindow + len, first);
     }
+    for (int l = 0; l < kNumLines; ++l)
+    {
+      const int len = kPairLength[1][l];
+      double* const first = cellsR + kPairOffset[1][l];
+      std::copy(first + kWindow, first + kWindow + len, first);
+    }
+    mStep = 0;
+  }
+  double* const readL = cellsL + mStep;
+  double* const readR = cellsR + mStep;
+  ++mStep;
 
-  double* const cellsL = mLineCells[0];
-  double* const cellsR = mLineCells[1];
   const __m128d regen = _mm_set1_pd(mRegen);
   __m128d prev[4], sum;
 #pragma GCC unroll 4
   for (int b = 0; b < 4; ++b)
   {
-    double* cellL[4];
-    double* cellR[4];
     __m128d o[4], w[4];
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j)
     {
       const int k = 4 * b + j;
-      cellL[j] = cellsL + kPairOffset[0][k] + mPos[0][k];
-      cellR[j] = cellsR + kPairOffset[1][k] + mPos[1][k];
-      o[j] = _mm_loadh_pd(_mm_load_sd(cellL[j]), cellR[j]);
+      o[j] = _mm_loadh_pd(_mm_load_sd(readL + kPairOffset[0][k]), readR + kPairOffset[1][k]);
     }
     if (b == 0)
     {
@@ -249,8 +255,9 @@ inline void Reverb::NetworkStep(const double accum[2])
 #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j)
     {
-      _mm_store_sd(cellL[j], w[j]);
-      _mm_storeh_pd(cellR[j], w[j]);
+      const int k = 4 * b + j;
+      _mm_store_sd(readL + kPairOffset[0][k] + kPairLength[0][k], w[j]);
+      _mm_storeh_pd(readR + kPairOffset[1][k] + kPairLength[1][k], w[j]);
       prev[j] = o[j];
     }
   }

@@ -25,6 +25,8 @@ public:
   static constexpr int kLineLength[kNumLines] = {41, 741, 274, 59, 306, 332, 291, 767,
                                                  42, 881, 959, 422, 11, 1237, 45, 958};
   static constexpr double kDampingK = 0.99;
+  // Network steps between moves of the lines' cells (see mLineCells).
+  static constexpr int kWindow = 1024;
 
   // seed drives the noise that keeps silent input out of denormals; 0 picks one.
   explicit Reverb(uint32_t seed = 0);
@@ -76,21 +78,22 @@ private:
   // shifts the output history.
   void NetworkStep(const double accum[2]);
 
-  // A line of length L delays by L steps; its cell is read before it is
-  // overwritten in the same step, so L cells suffice.
-  static constexpr int kTotalCells = [] {
+  // Every line has room for kWindow steps beyond its length, so all lines
+  // read and write at one shared step offset: a line of length L reads cell
+  // mStep (written L steps ago) and writes cell mStep + L. After kWindow steps
+  // each line's last L cells move to its front.
+  static constexpr int kChannelCells = [] {
     int n = 0;
     for (int l : kLineLength)
-      n += l;
+      n += l + kWindow;
     return n;
   }();
 
-  alignas(16) double mLineCells[2][kTotalCells] = {};
+  std::unique_ptr<double[]> mLineCells; // left channel's lines, then the right's
+  int mStep = 0;
   int mPredelaySize = 8825;
   std::unique_ptr<double[]> mPredelay; // frames {L, R}
   alignas(16) double mFeedback[4][2] = {}; // {L line, paired R line} per slot of block 1
-  // Read-and-write cell of each line, [channel][4 x block + slot] in mixing order.
-  alignas(16) int32_t mPos[2][kNumLines] = {};
   int mPredelayPos = 1;
   alignas(16) double mOut[2] = {};
   alignas(16) double mOutPrev[2] = {};
