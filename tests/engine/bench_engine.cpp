@@ -106,6 +106,32 @@ void BM_ChorusUnitAlone(benchmark::State& state)
   state.counters["samples"] = benchmark::Counter(512., benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The engine's two units, one after the other or side by side.
+void ChorusUnits(benchmark::State& state, bool pair)
+{
+  Chorus one(0.5, 1.0, 7., 48000.), two(0.83, 0.0, 7., 48000.);
+  one.SetDepth(0.55, 0.45);
+  two.SetDepth(0.55, 0.45);
+  const std::vector<double> in = EffectInput(512);
+  std::vector<double> wet(512);
+  for (auto _ : state)
+  {
+    std::fill(wet.begin(), wet.end(), 0.);
+    if (pair)
+      Chorus::ProcessPair(one, two, in.data(), wet.data(), 512);
+    else
+    {
+      one.ProcessBlock(in.data(), wet.data(), 512);
+      two.ProcessBlock(in.data(), wet.data(), 512);
+    }
+    benchmark::DoNotOptimize(wet.data());
+  }
+  state.counters["samples"] = benchmark::Counter(512., benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ChorusTwoUnitsAlone(benchmark::State& state) { ChorusUnits(state, false); }
+void BM_ChorusPairAlone(benchmark::State& state) { ChorusUnits(state, true); }
+
 void BM_SixteenFmVoices(benchmark::State& state) { Run(state, false); }
 void BM_FullPatchWithEffects(benchmark::State& state) { Run(state, true); }
 
@@ -115,4 +141,6 @@ BENCHMARK(BM_SixteenFmVoices);
 BENCHMARK(BM_FullPatchWithEffects);
 BENCHMARK(BM_ReverbAlone);
 BENCHMARK(BM_ChorusUnitAlone);
+BENCHMARK(BM_ChorusTwoUnitsAlone);
+BENCHMARK(BM_ChorusPairAlone);
 BENCHMARK_MAIN();
