@@ -323,10 +323,13 @@ void Reverb::ProcessBlock(double* left, double* right, int nFrames)
     // Denormal guard: near-silence is replaced by the noise, judged in float.
     const __m128 xf = _mm_and_ps(_mm_cvtpd_ps(x), floatAbs);
     const __m128 small = _mm_cmplt_ps(xf, tiny);
-    const __m128d replace = _mm_castps_pd(_mm_unpacklo_ps(small, small));
-    const __m128d noiseValue =
-      _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_xor_si128(noise, signBit)), twoTo31), noiseScale);
-    x = _mm_or_pd(_mm_and_pd(replace, noiseValue), _mm_andnot_pd(replace, x));
+    if (_mm_movemask_ps(small) & 3) // lanes 2 and 3 hold no sample
+    {
+      const __m128d replace = _mm_castps_pd(_mm_unpacklo_ps(small, small));
+      const __m128d noiseValue =
+        _mm_mul_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_xor_si128(noise, signBit)), twoTo31), noiseScale);
+      x = _mm_or_pd(_mm_and_pd(replace, noiseValue), _mm_andnot_pd(replace, x));
+    }
 
     cycle += cycleInc;
     accum = _mm_add_pd(accum, _mm_mul_pd(inc, _mm_add_pd(lastIn, x)));
