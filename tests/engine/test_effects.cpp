@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "dsp/Chorus.h"
@@ -391,6 +392,59 @@ TEST(ChorusTest, ProcessBlockMatchesProcessBitForBit)
       ASSERT_EQ(std::memcmp(&expected, &wet[static_cast<size_t>(i)], sizeof expected), 0) << c.rate << " at " << i;
     }
     EXPECT_EQ(a.GetDelaySamples(), b.GetDelaySamples());
+  }
+}
+
+// Two units in one register give what the two give one after the other: the
+// engine's units, units of different lines and depths past the line, and a
+// unit without a line.
+TEST(ChorusTest, ProcessPairMatchesTheUnitsOneAfterTheOther)
+{
+  struct Unit
+  {
+    double rate, up, delayMs, sampleRate, center, depth;
+  };
+  struct Case
+  {
+    Unit first, second;
+  };
+  const Case cases[] = {{{0.5, 1.0, 7., 48000., 0.55, 0.45}, {0.83, 0.0, 7., 48000., 0.55, 0.45}},
+                        {{6.3, 0.2, 3., 44100., 1.0, 0.9}, {0.83, 0.7, 7.5, 44100., 2.5, 2.0}},
+                        {{0.5, 1.0, 7., 48000., 0.4, 0.3}, {0.5, 0.0, 7., 0., 0.4, 0.3}}};
+  for (const Case& c : cases)
+  {
+    auto make = [](const Unit& u) {
+      auto unit = std::make_unique<Chorus>(u.rate, u.up, u.delayMs, u.sampleRate);
+      unit->SetDepth(u.center, u.depth);
+      return unit;
+    };
+    auto a1 = make(c.first), a2 = make(c.second), b1 = make(c.first), b2 = make(c.second);
+    const int n = 6000;
+    std::vector<double> in(n), wetA(n), wetB(n);
+    for (int i = 0; i < n; ++i)
+    {
+      in[static_cast<size_t>(i)] = std::sin(i * 0.05) * 0.8 + ((i % 97 == 0) ? 0.5 : 0.);
+      wetA[static_cast<size_t>(i)] = wetB[static_cast<size_t>(i)] = 0.25 * (i % 3);
+    }
+    in[300] = std::numeric_limits<double>::quiet_NaN();
+    in[301] = INFINITY;
+    const int sizes[] = {1, 64, 13, 100, 7};
+    int pos = 0, s = 0;
+    while (pos < n)
+    {
+      const int len = std::min(sizes[s++ % 5], n - pos);
+      a1->ProcessBlock(&in[static_cast<size_t>(pos)], &wetA[static_cast<size_t>(pos)], len);
+      a2->ProcessBlock(&in[static_cast<size_t>(pos)], &wetA[static_cast<size_t>(pos)], len);
+      Chorus::ProcessPair(*b1, *b2, &in[static_cast<size_t>(pos)], &wetB[static_cast<size_t>(pos)], len);
+      pos += len;
+    }
+    ASSERT_EQ(std::memcmp(wetA.data(), wetB.data(), sizeof(double) * n), 0) << c.first.rate;
+    EXPECT_EQ(a1->GetDelaySamples(), b1->GetDelaySamples());
+    EXPECT_EQ(a2->GetDelaySamples(), b2->GetDelaySamples());
+    // The state left behind carries on alike.
+    double x = 0.3;
+    EXPECT_EQ(a1->process(&x), b1->process(&x));
+    EXPECT_EQ(a2->process(&x), b2->process(&x));
   }
 }
 

@@ -228,4 +228,78 @@ TEST(ReverbTest, ProcessBlockMatchesProcessBitForBit)
   }
 }
 
+// The network is time-invariant: an impulse heard later gives the same tail
+// later, whatever the lines' internal bookkeeping did in between (the lines
+// shift their cells every Reverb::kWindow steps). Only the denormal guard's
+// noise (below -140 dBFS) differs.
+TEST(ReverbTest, LaterImpulseGivesTheSameTailLater)
+{
+  const int shift = 2 * (Reverb::kWindow / 2 + 333); // whole network periods at 48 kHz
+  const int n = 8 * Reverb::kWindow + 4000;
+  std::vector<double> out[2];
+  for (int run = 0; run < 2; ++run)
+  {
+    Reverb rv(13);
+    rv.SetSampleRate(48000.);
+    rv.SetReflection(50.);
+    rv.SetPredelay(3.);
+    rv.SetHfDamp(20.);
+    rv.SetMix(100.);
+    std::vector<double> r(static_cast<size_t>(n + shift), 0.);
+    out[run].assign(static_cast<size_t>(n + shift), 0.);
+    out[run][static_cast<size_t>(run * shift)] = 0.7;
+    r[static_cast<size_t>(run * shift)] = -0.4;
+    rv.ProcessBlock(out[run].data(), r.data(), n + shift);
+  }
+  double peak = 0., worst = 0.;
+  for (int i = 0; i < n; ++i)
+  {
+    const double a = out[0][static_cast<size_t>(i)], b = out[1][static_cast<size_t>(i + shift)];
+    peak = std::max(peak, std::fabs(a));
+    worst = std::max(worst, std::fabs(a - b));
+  }
+  EXPECT_GT(peak, 1e-3);
+  EXPECT_LT(worst, peak * 1e-4);
+}
+
+// The channels share registers but not signals: each output depends only on
+// its own input, through denormal guard, network, clear and damping.
+TEST(ReverbTest, EachChannelDependsOnlyOnItsOwnInput)
+{
+  const int n = 20000;
+  std::vector<double> a(n), b(n), c(n);
+  for (int i = 0; i < n; ++i)
+  {
+    a[static_cast<size_t>(i)] = (i < 5000) ? 0.8 * std::sin(i * 0.021) : 0.;
+    b[static_cast<size_t>(i)] = (i % 700 == 0) ? 0.9 : 1e-30;
+    c[static_cast<size_t>(i)] = (i < 9000) ? -0.5 * std::cos(i * 0.37) : 0.;
+  }
+  b[300] = NAN;
+  // {left, right} inputs of three runs: left a in the first two, right c in the last two.
+  const std::vector<double>* inputs[3][2] = {{&a, &b}, {&a, &c}, {&b, &c}};
+  std::vector<double> outL[3], outR[3];
+  for (int run = 0; run < 3; ++run)
+  {
+    Reverb rv(21);
+    rv.SetSampleRate(96000.);
+    rv.SetReflection(85.);
+    rv.SetPredelay(7.);
+    rv.SetHfDamp(40.);
+    rv.SetMix(70.);
+    outL[run] = *inputs[run][0];
+    outR[run] = *inputs[run][1];
+    for (int pos = 0; pos < n; pos += 256)
+    {
+      if (pos == 12032)
+        rv.ClearLines();
+      rv.ProcessBlock(&outL[run][static_cast<size_t>(pos)], &outR[run][static_cast<size_t>(pos)],
+                      std::min(256, n - pos));
+    }
+  }
+  EXPECT_EQ(std::memcmp(outL[0].data(), outL[1].data(), sizeof(double) * n), 0);
+  EXPECT_EQ(std::memcmp(outR[1].data(), outR[2].data(), sizeof(double) * n), 0);
+  // The runs differ where they should: the same input on the other side.
+  EXPECT_NE(outR[0], outR[1]);
+}
+
 } // namespace

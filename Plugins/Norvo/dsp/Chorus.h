@@ -22,6 +22,9 @@ public:
   double process(const double* in);
   // process() for each of in[0..nFrames), each wet sample added to wet[i].
   void ProcessBlock(const double* in, double* wet, int nFrames);
+  // first.ProcessBlock and then second.ProcessBlock on the same input, to the
+  // bit, with the two units side by side in the lanes of an SSE2 register.
+  static void ProcessPair(Chorus& first, Chorus& second, const double* in, double* wet, int nFrames);
 
   // The swept delay as a fraction of the base delay is lfo x depth + center;
   // the engine derives both from "Chorus Mod Depth".

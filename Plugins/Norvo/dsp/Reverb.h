@@ -6,6 +6,11 @@
 // and 48 kHz) and is interpolated in between, then low-passed by a damping
 // filter per channel. Buffers are (re)allocated only by the constructor and
 // SetSampleRate.
+//
+// Both channels run side by side in the two lanes of an SSE2 register: lane 0
+// left, lane 1 right, the right channel's lines paired with the left ones in
+// the order they are mixed. Every operation is the scalar one, in the same
+// order, so each lane is bit-identical to the channel computed alone.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +25,8 @@ public:
   static constexpr int kLineLength[kNumLines] = {41, 741, 274, 59, 306, 332, 291, 767,
                                                  42, 881, 959, 422, 11, 1237, 45, 958};
   static constexpr double kDampingK = 0.99;
+  // Network steps between moves of the lines' cells (see mLineCells).
+  static constexpr int kWindow = 1024;
 
   // seed drives the noise that keeps silent input out of denormals; 0 picks one.
   explicit Reverb(uint32_t seed = 0);
@@ -65,38 +72,35 @@ public:
   static int PredelayLength(int predelaySize, double predelayFrac, double cycleInc);
 
 private:
-  struct Line
-  {
-    double* cells;
-    int length; // cells used: length + 1
-  };
-
   void DoClearLines();
   void UpdatePredelayLength();
-  template <int Channel>
-  void NetworkChannel(double in);
-  void NetworkStep();
+  // One step of predelay and network for the accumulated input {L, R};
+  // shifts the output history.
+  void NetworkStep(const double accum[2]);
 
-  static constexpr int kTotalCells = [] {
+  // Every line has room for kWindow steps beyond its length, so all lines
+  // read and write at one shared step offset: a line of length L reads cell
+  // mStep (written L steps ago) and writes cell mStep + L. After kWindow steps
+  // each line's last L cells move to its front.
+  static constexpr int kChannelCells = [] {
     int n = 0;
     for (int l : kLineLength)
-      n += l + 1;
+      n += l + kWindow;
     return n;
   }();
 
-  double mLineCells[2][kTotalCells] = {};
+  std::unique_ptr<double[]> mLineCells; // left channel's lines, then the right's
+  int mStep = 0;
   int mPredelaySize = 8825;
-  std::unique_ptr<double[]> mPredelayL;
-  std::unique_ptr<double[]> mPredelayR;
-  double mFeedback[8] = {};
-  int mCounts[2 * kNumLines];
+  std::unique_ptr<double[]> mPredelay; // frames {L, R}
+  alignas(16) double mFeedback[4][2] = {}; // {L line, paired R line} per slot of block 1
   int mPredelayPos = 1;
-  double mOut[2] = {};
-  double mOutPrev[2] = {};
-  double mOutPrev2[2] = {};
-  double mLastIn[2] = {};
-  double mLastPre[2] = {};
-  double mAccum[2] = {};
+  alignas(16) double mOut[2] = {};
+  alignas(16) double mOutPrev[2] = {};
+  alignas(16) double mOutPrev2[2] = {};
+  alignas(16) double mLastIn[2] = {};
+  alignas(16) double mLastPre[2] = {};
+  alignas(16) double mAccum[2] = {};
   double mCycle = 1.;
   double mOverallScale = 1.;
   double mRegen = 0.;
@@ -105,8 +109,7 @@ private:
   int mPredelayLength = 0;
   double mWet = 0.;
   double mDry = 0.;
-  uint32_t mNoiseL = 0;
-  uint32_t mNoiseR = 0;
+  alignas(16) uint32_t mNoise[4] = {}; // L, R, unused, unused
   SVFilter mDampL;
   SVFilter mDampR;
   double mSampleRate = 44100.;
