@@ -478,9 +478,11 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
     {
       const int n = std::min(kPiece, nFrames - from);
       std::fill(wet, wet + n, 0.);
-      if (chorus1)
+      if (chorus1 && chorus2)
+        Chorus::ProcessPair(*mChorus1, *mChorus2, left + from, wet, n); // both units in one register
+      else if (chorus1)
         mChorus1->ProcessBlock(left + from, wet, n);
-      if (chorus2)
+      else
         mChorus2->ProcessBlock(left + from, wet, n);
       for (int i = 0; i < n; ++i)
         left[from + i] = left[from + i] + wet[i] * chorusMix;
