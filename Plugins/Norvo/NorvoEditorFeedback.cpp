@@ -279,7 +279,8 @@ void Norvo::ShowSoundInEditor()
   for (int op = 0; op < kNumOperators; ++op)
     ShowInverseWaveform(*this, op, IsOn(*this, ParamsOfOperator(op).mInverse));
   for (int slot = 0; slot < kNumModSlots; ++slot)
-    UpdateKnobModulation(slot, GetParam(ParamsOfModSlot(slot).mAmount)->Value() * 0.01);
+    if (const iplug::IParam* pAmount = GetParam(ParamsOfModSlot(slot).mAmount))
+      UpdateKnobModulation(slot, pAmount->Value() * 0.01);
   if (IControl* pControl = pGraphics->GetControlWithTag(kCtrlTagPitchBendRange))
     pControl->SetDisabled(IsMPEOn());
   // Changes made while the editor was closed did not recompute the preview.
