@@ -65,19 +65,6 @@ ParamDef Bool(std::string name, const char* group, bool def, int flags = 0)
   return d;
 }
 
-ParamDef Int(std::string name, const char* group, int min, int max, int def, const char* label = "")
-{
-  ParamDef d;
-  d.mName = std::move(name);
-  d.mGroup = group;
-  d.mKind = EParamKind::kInt;
-  d.mMin = min;
-  d.mMax = max;
-  d.mDefault = def;
-  d.mLabel = label;
-  return d;
-}
-
 ParamDef Double(std::string name, const char* group, double min, double max, double def, double step,
                 const char* label = "", EParamShape shape = EParamShape::kLinear, double power = 1.)
 {
@@ -92,6 +79,13 @@ ParamDef Double(std::string name, const char* group, double min, double max, dou
   d.mLabel = label;
   d.mShape = shape;
   d.mShapePower = power;
+  return d;
+}
+
+ParamDef Int(std::string name, const char* group, int min, int max, int def, const char* label = "")
+{
+  ParamDef d = Double(std::move(name), group, min, max, def, 1., label);
+  d.mKind = EParamKind::kInt;
   return d;
 }
 

@@ -339,6 +339,12 @@ int EditorCommand(HostModule& module, int argc, char** argv)
   if (result == 0)
     result = session->Open(false);
   auto pump = [&](int ms) { session->Loop().RunFor(ms); };
+  // The pointer to the editor's point (x, y), without letting the editor see it yet.
+  auto pointTo = [&](int x, int y) {
+    int rx = 0, ry = 0;
+    ToRoot(w, x, y, rx, ry);
+    MovePointer(w, rx, ry);
+  };
   if (result == 0)
     pump(100);
 
@@ -366,9 +372,7 @@ int EditorCommand(HostModule& module, int argc, char** argv)
              ParseInts(argv[i + 1], 2, v))
     {
       ++i;
-      int rx = 0, ry = 0;
-      ToRoot(w, v[0], v[1], rx, ry);
-      MovePointer(w, rx, ry);
+      pointTo(v[0], v[1]);
       pump(30);
       const unsigned button = a == "--rclick" ? 3 : 1;
       const int clicks = a == "--move" ? 0 : a == "--dblclick" ? 2 : 1;
@@ -383,9 +387,7 @@ int EditorCommand(HostModule& module, int argc, char** argv)
     else if (a == "--press" && hasValue && ParseInts(argv[i + 1], 2, v))
     {
       ++i;
-      int rx = 0, ry = 0;
-      ToRoot(w, v[0], v[1], rx, ry);
-      MovePointer(w, rx, ry);
+      pointTo(v[0], v[1]);
       pump(30);
       Button(w, 1, true);
       pump(80);
@@ -398,17 +400,14 @@ int EditorCommand(HostModule& module, int argc, char** argv)
     else if (a == "--drag" && hasValue && ParseInts(argv[i + 1], 4, v))
     {
       ++i;
-      int rx = 0, ry = 0;
-      ToRoot(w, v[0], v[1], rx, ry);
-      MovePointer(w, rx, ry);
+      pointTo(v[0], v[1]);
       pump(30);
       Button(w, 1, true);
       pump(30);
       constexpr int kSteps = 10;
       for (int s = 1; s <= kSteps; ++s)
       {
-        ToRoot(w, v[0] + (v[2] - v[0]) * s / kSteps, v[1] + (v[3] - v[1]) * s / kSteps, rx, ry);
-        MovePointer(w, rx, ry);
+        pointTo(v[0] + (v[2] - v[0]) * s / kSteps, v[1] + (v[3] - v[1]) * s / kSteps);
         pump(20);
       }
       Button(w, 1, false);
@@ -417,17 +416,13 @@ int EditorCommand(HostModule& module, int argc, char** argv)
     else if (a == "--flick" && hasValue && ParseInts(argv[i + 1], 6, v))
     {
       ++i;
-      int rx = 0, ry = 0;
-      ToRoot(w, v[0], v[1], rx, ry);
-      MovePointer(w, rx, ry);
+      pointTo(v[0], v[1]);
       pump(30);
       Button(w, 1, true);
       pump(30);
-      ToRoot(w, v[2], v[3], rx, ry);
-      MovePointer(w, rx, ry);
+      pointTo(v[2], v[3]);
       Button(w, 1, false);
-      ToRoot(w, v[4], v[5], rx, ry);
-      MovePointer(w, rx, ry);
+      pointTo(v[4], v[5]);
       XSync(w.display, False);
       pump(80);
     }
