@@ -22,6 +22,7 @@
 
 #include "EngineHarness.h"
 #include "dsp/RealFft.h"
+#include "dsp/VoiceLaneGroup.h"
 
 namespace
 {
@@ -207,7 +208,8 @@ struct Render
 };
 
 Render RenderPatch(const Changes& changes, const std::vector<Automation>& automation = {},
-                   const std::function<void(EngineHarness&)>& setup = nullptr)
+                   const std::function<void(EngineHarness&)>& setup = nullptr,
+                   const std::vector<Note>& notes = {std::begin(kNotes), std::end(kNotes)})
 {
   EngineHarness h(kRate, kBlock);
   h.mDSP->SetRandomSeed(kSeed);
@@ -222,7 +224,7 @@ Render RenderPatch(const Changes& changes, const std::vector<Automation>& automa
     int frame, status, key, velocity;
   };
   std::vector<Event> events;
-  for (const Note& n : kNotes)
+  for (const Note& n : notes)
   {
     events.push_back({static_cast<int>(n.on * kRate), 0x90, n.key, n.velocity});
     events.push_back({static_cast<int>(n.off * kRate), 0x80, n.key, 0});
@@ -463,3 +465,33 @@ TEST(ReferenceRenderChaotic, LevelAndSpectrumTellRoundingFromFaults)
     EXPECT_NE(CompareByLevelAndSpectrum(RenderPatch(With(patch.changes, change)), base), "") << what;
 }
 } // namespace
+
+// Voices rendered side by side give what each voice gives alone, bit for bit,
+// whatever the lanes per group: one at a time, four (SSE2) and eight (AVX2,
+// where the machine has it). Twenty notes over sixteen voices fill groups
+// partly and wholly, steal voices and end them apart.
+TEST(ReferenceRenderLanes, EveryLaneWidthRendersTheSameSamples)
+{
+  std::vector<Note> notes;
+  for (int i = 0; i < 20; ++i)
+    notes.push_back({36 + 3 * i, 40 + 4 * i, 0.004 * i, 0.1 + 0.009 * i});
+  struct Restore
+  {
+    ~Restore() { SetVoiceLaneLimit(VoiceLaneGroup::kMaxLanes); }
+  } restore;
+  for (const char* name : {"init", "fm4", "full", "formant", "fx", "skips", "soloD"})
+  {
+    const Patch patch = FindPatch(name);
+    SetVoiceLaneLimit(1);
+    ASSERT_EQ(VoiceLaneWidth(), 1);
+    const Render alone = RenderPatch(patch.changes, patch.automation, patch.setup, notes);
+    EXPECT_GT(Rms(std::vector<double>(alone.L.begin(), alone.L.end()), 0, kFrames), 1e-3) << name;
+    for (int limit : {4, 8})
+    {
+      SetVoiceLaneLimit(limit);
+      const Render side = RenderPatch(patch.changes, patch.automation, patch.setup, notes);
+      EXPECT_TRUE(side.L == alone.L && side.R == alone.R)
+        << name << " at " << VoiceLaneWidth() << " lanes: " << Db(Compare(side, alone).peak) << " dBFS largest error";
+    }
+  }
+}

@@ -153,9 +153,10 @@ public:
     return 0;
   }
 
-  /** Writes n samples into out, exactly as n FastProcess calls would. A
-   *  stretch that stays inside one stage runs without the per-sample mode
-   *  dispatch. */
+  /** Writes n samples into out[0], out[Stride], ..., exactly as n
+   *  FastProcess calls would. A stretch that stays inside one stage runs
+   *  without the per-sample mode dispatch. */
+  template <int Stride = 1>
   void ProcessBlock(T* out, int n)
   {
     if (n <= 0)
@@ -169,7 +170,7 @@ public:
         // The curve is monotonic, so no call of the stretch reaches the end level.
         const int first = mPosition;
         for (int i = 0; i < n; ++i)
-          out[i] = LevelAt(first + i) * mGain;
+          out[i * Stride] = LevelAt(first + i) * mGain;
         mLevel = LevelAt(last);
         mPosition += n;
         return;
@@ -183,7 +184,7 @@ public:
         mFlatCounter += n;
         const T v = mLevel * mGain;
         for (int i = 0; i < n; ++i)
-          out[i] = v;
+          out[i * Stride] = v;
         return;
       }
     }
@@ -192,11 +193,11 @@ public:
       mLevel = mMode == kModeSustain ? mEnd : 0;
       const T v = mMode == kModeSustain ? mLevel * mGain : T(0);
       for (int i = 0; i < n; ++i)
-        out[i] = v;
+        out[i * Stride] = v;
       return;
     }
     for (int i = 0; i < n; ++i)
-      out[i] = FastProcess();
+      out[i * Stride] = FastProcess();
   }
 
   /** Advances n samples exactly as n FastProcess calls would, without

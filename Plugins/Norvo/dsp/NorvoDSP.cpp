@@ -40,6 +40,8 @@ NorvoDSP<T>::NorvoDSP(int nVoices, GlobalParams* globalParams)
     mSynth.AddVoice(mVoices.back(), 0);
   }
   mSynth.SetPitchBendRange(24);
+  mLaneGroup = std::make_unique<VoiceLaneGroup>();
+  mSynth.SetVoiceGroupRenderer(this);
   BuildChorusUnits(mSamplerate.load());
   RefreshRouting();
   std::lock_guard<std::recursive_mutex> lock(globalParams->mMutex);
@@ -413,6 +415,83 @@ void NorvoDSP<T>::ProcessBlock(T** /*inputs*/, T** outputs, int nOutputs, int nF
     RenderSection(outputs, nOutputs, start, len, start + len >= nFrames);
   }
   mTableSet = nullptr;
+}
+
+template <typename T>
+void NorvoDSP<T>::RenderVoices(iplug::SynthVoice* const* voices, int count, iplug::sample** inputs,
+                               iplug::sample** outputs, int /*nInputs*/, int /*nOutputs*/, int startIdx, int nFrames)
+{
+  VoiceLaneGroup& g = *mLaneGroup;
+  static constexpr float kSilence[WaveTableSet::kTableLength] = {};
+  const int width = VoiceLaneWidth();
+  double* out0 = outputs[0] + startIdx;
+  double* out1 = outputs[1] + startIdx;
+  for (int first = 0; first < count; first += width)
+  {
+    const int lanes = std::min(width, count - first);
+    Voice* group[VoiceLaneGroup::kMaxLanes] = {};
+    g.mLanes = lanes;
+    g.mActiveOps = 0;
+    for (int l = 0; l < lanes; ++l)
+    {
+      group[l] = static_cast<Voice*>(voices[first + l]);
+      group[l]->BeginLanes(g, l, nFrames);
+    }
+    const int padded = lanes > 4 ? VoiceLaneGroup::kMaxLanes : 4;
+    for (int l = lanes; l < padded; ++l)
+      g.ClearLane(l, kSilence);
+    // The filter type is the engine's, so the voices share their mode; the
+    // kernel runs the ladder when all of them use it with one tap.
+    g.mLadder = true;
+    g.mLadderTap = group[0]->GetFilter().LadderTap();
+    for (int l = 0; l < lanes; ++l)
+    {
+      const VoiceFilter& f = group[l]->GetFilter();
+      if (!f.IsLadder() || f.LadderTap() != g.mLadderTap)
+        g.mLadder = false;
+    }
+    if (padded > 4)
+      g.IndexTables();
+
+    for (int done = 0; done < nFrames; done += kChunkSize)
+    {
+      const int n = std::min(kChunkSize, nFrames - done);
+      for (int k = 0; k < kNumOperators; ++k)
+      {
+        if (!(g.mActiveOps & (1u << k)))
+          continue;
+        const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
+        for (int s = 0; s < n; ++s)
+          g.mLevel[k][s] = static_cast<float>(level[s]);
+      }
+      for (int l = 0; l < lanes; ++l)
+        group[l]->FillLanes(g, l, n);
+      RenderVoiceLanes(g, n);
+      if (!g.mLadder)
+      {
+        for (int l = 0; l < lanes; ++l)
+          group[l]->FilterLane(g, l, n);
+      }
+      // Each voice adds to the outputs in voice order, as voices rendered one
+      // by one would.
+      double* o0 = out0 + done;
+      double* o1 = out1 + done;
+      for (int s = 0; s < n; ++s)
+      {
+        double a = o0[s], b = o1[s];
+        for (int l = 0; l < lanes; ++l)
+        {
+          const double y = g.mOut[s][l];
+          a += y;
+          b += y;
+        }
+        o0[s] = a;
+        o1[s] = b;
+      }
+    }
+    for (int l = 0; l < lanes; ++l)
+      group[l]->EndLanes(g, l, nFrames);
+  }
 }
 
 template <typename T>

@@ -30,6 +30,7 @@
 #include "MidiSynth.h"
 #include "Reverb.h"
 #include "VintageConverter.h"
+#include "VoiceLaneGroup.h"
 #include "WDL_PtrList.h"
 #include "WDL_TypedBuf.h"
 #include "WaveTableOsc.h"
@@ -46,7 +47,7 @@ enum ESmoothedParam
 };
 
 template <typename T>
-class NorvoDSP
+class NorvoDSP : private iplug::VoiceGroupRenderer
 {
 public:
   class Voice;
@@ -65,7 +66,7 @@ public:
   };
 
   NorvoDSP(int nVoices, GlobalParams* globalParams);
-  ~NorvoDSP();
+  ~NorvoDSP() override;
 
   NorvoDSP(const NorvoDSP&) = delete;
   NorvoDSP& operator=(const NorvoDSP&) = delete;
@@ -203,6 +204,9 @@ private:
   void RefreshRouting();
   void CopyEnvelopesLocked();
   void RenderSection(T** outputs, int nOutputs, int start, int nFrames, bool lastSection);
+  // The busy voices of a chunk, in groups side by side (VoiceLaneGroup).
+  void RenderVoices(iplug::SynthVoice* const* voices, int count, iplug::sample** inputs, iplug::sample** outputs,
+                    int nInputs, int nOutputs, int startIdx, int nFrames) override;
   bool NeedsModelLock(int paramIdx) const;
   void UpdateLfo(int lfo, bool sync);
   static int ToInt(double v);
@@ -211,6 +215,7 @@ private:
   bool ApplyOverflow();
 
   std::vector<Voice*> mVoices; // owned
+  std::unique_ptr<VoiceLaneGroup> mLaneGroup;
   EngineCommandQueue mCommands{kCommandQueueCapacity};
   // When the queue is full (no block ran for a long time) the latest value of
   // each parameter, and the tempo at index kNumParams, wait here instead; they

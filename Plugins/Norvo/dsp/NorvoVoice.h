@@ -6,9 +6,9 @@
 // output channels 0 and 1. Built in NorvoVoice.cpp.
 //
 // Single precision inside; per chunk of at most 32 samples everything but the
-// operator envelopes and the smoothed levels is computed once.
-
-#include <xmmintrin.h>
+// operator envelopes and the smoothed levels is computed once. The samples
+// are computed side by side with other voices (VoiceLaneGroup); rendered
+// alone, a voice is a group of one.
 
 #include <cmath>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "NorvoDSP.h"
 #include "SynthVoice.h"
 #include "VoiceFilter.h"
+#include "VoiceLaneGroup.h"
 #include "WaveTableOsc.h"
 
 template <typename T>
@@ -60,23 +61,21 @@ public:
   float GetGlideTarget() const { return mGlideTarget; }
   float GetOpNoteOffset(int k) const { return mOpNoteOffset[k]; }
 
+  // The lane render (NorvoDSP::RenderVoices) ---------------------------------
+
+  // The chunk's modulation, pitch, routing and filter coefficients into lane
+  // l of the group; adds the operators this voice plays to its mActiveOps.
+  void BeginLanes(VoiceLaneGroup& group, int lane, int nFrames);
+  // The operator envelopes of the next n samples of the chunk into lane l.
+  void FillLanes(VoiceLaneGroup& group, int lane, int n);
+  // This voice's filter over lane l's output of n samples, when the kernel
+  // did not run it (no ladder).
+  void FilterLane(VoiceLaneGroup& group, int lane, int n);
+  // Phases, FM inputs and filter states back from lane l; the modulation
+  // sources step over the rest of the chunk.
+  void EndLanes(const VoiceLaneGroup& group, int lane, int nFrames);
+
 private:
-  // A chunk's operator state, one operator per lane.
-  struct ChunkLanes
-  {
-    __m128 mPhase, mStep, mModIn;
-    __m128 mDepth1, mDepth2, mDepth3; // modulation depths as the chunk loop applies them
-  };
-
-  // A chunk in which operator j alone (or none, j = -1) can change the output:
-  // j is read from `table` with its amplitude from its envelope, `level` and
-  // levelMod, and feeds itself by selfDepth; every phase advances and the
-  // modulation inputs the chunk leaves are computed as the four-lane loop
-  // would compute them.
-  void RenderFewOperators(ChunkLanes& lanes, int j, const float* table, float offset, float levelMod,
-                          const double* level, float selfDepth, float mixGain, float voiceGain, int n, double* o0,
-                          double* o1);
-
   void StartGlide(int fromNote, int toNote);
 
   void StartEnvelopes(const float* gain);
@@ -99,5 +98,7 @@ private:
   // Each operator's pitch exponent of the last chunk and its frequency in Hz.
   float mOpExponent[kNumOperators] = {NAN, NAN, NAN, NAN};
   float mOpHz[kNumOperators] = {};
+  // Operators this chunk plays (bit k), from BeginLanes.
+  unsigned mActiveOps = 0;
   int mVoiceIndex;
 };

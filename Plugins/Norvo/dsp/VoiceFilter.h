@@ -91,6 +91,11 @@ public:
     }
   }
 
+  /** The mode of the last UpdateCoefficients is the ladder (a lane kernel
+   *  may run it, with LadderTap and the public coefficients and states). */
+  bool IsLadder() const { return mMode == kModeLadder; }
+  int LadderTap() const { return mLadderTap; }
+
   /** atan of the saturating stage. Its argument stays below 0.2 for any
    *  signal short of heavy overdrive; there an odd polynomial gives, for every
    *  float, exactly what std::atan gives on this platform (FilterTest checks

@@ -334,6 +334,23 @@ bool MidiSynth::ProcessBlockSection(sample** inputs, sample** outputs, int nInpu
       ++mQueueHead;
       --mQueueCount;
     }
+    if (mGroupRenderer)
+    {
+      SynthVoice* busy[VoiceAllocator::kMaxVoices];
+      int count = 0;
+      for (int i = 0; i < nVoices; ++i)
+      {
+        SynthVoice* v = mVoiceAllocator.GetVoice(i);
+        if (v->GetBusy())
+          busy[count++] = v;
+      }
+      if (count > 0)
+      {
+        mGroupRenderer->RenderVoices(busy, count, inputs, outputs, nInputs, nOutputs, start, len);
+        rendered = true;
+      }
+      continue;
+    }
     for (int i = 0; i < nVoices; ++i)
     {
       SynthVoice* v = mVoiceAllocator.GetVoice(i);

@@ -26,6 +26,7 @@
 #include "IPlugConstants.h"
 #include "SynthVoice.h"
 #include "VoiceAllocator.h"
+#include "VoiceGroupRenderer.h"
 
 namespace iplug
 {
@@ -52,6 +53,10 @@ public:
   void AddVoice(SynthVoice* voice, int zone) { mVoiceAllocator.AddVoice(voice, zone); }
   int NVoices() const { return mVoiceAllocator.GetNVoices(); }
   SynthVoice* GetVoice(int index) const { return mVoiceAllocator.GetVoice(index); }
+
+  // Busy voices are handed to renderer per chunk instead of rendering one by
+  // one (null: one by one). Not owned; it must outlive its use here.
+  void SetVoiceGroupRenderer(VoiceGroupRenderer* renderer) { mGroupRenderer = renderer; }
 
   // Queues a message for the next ProcessBlock. When the queue is full, a release
   // (IMidiMsg::IsRelease) takes the place of the newest other message; anything
@@ -134,6 +139,7 @@ private:
   void UpdateVoiceInputs();
 
   VoiceAllocator mVoiceAllocator;
+  VoiceGroupRenderer* mGroupRenderer = nullptr;
   int mChunkSize;
   int64_t mSampleTime = 0;
 

@@ -1,0 +1,94 @@
+#include "VoiceLaneGroup.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+#include "WaveTableOsc.h"
+
+namespace
+{
+bool MachineHasAvx2()
+{
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+std::atomic<int> gLaneLimit{VoiceLaneGroup::kMaxLanes};
+} // namespace
+
+void VoiceLaneGroup::ClearLane(int l, const float* silence)
+{
+  for (int k = 0; k < kOps; ++k)
+  {
+    mPhase[k][l] = mStep[k][l] = mModIn[k][l] = mPhaseOffset[k][l] = 0.f;
+    mLevelMod[k][l] = mMixGain[k][l] = 0.f;
+    mTable[k][l] = l > 0 ? mTable[k][0] : silence;
+    for (int s = 0; s < kMaxChunk; ++s)
+      mEnv[k][s][l] = 0.f;
+  }
+  for (float(&d)[kMaxLanes] : mDepth)
+    d[l] = 0.f;
+  mVoiceGain[l] = 0.f;
+  mG[l] = mInvOnePlusG[l] = mK[l] = mInvNorm[l] = mSatIn[l] = mSatOut[l] = 0.f;
+  mMakeup[l] = mSecondTap[l] = mMix0[l] = 0.f;
+  for (float(&s)[kMaxLanes] : mS)
+    s[l] = 0.f;
+}
+
+void VoiceLaneGroup::IndexTables()
+{
+  const int lanes = mLanes > 4 ? kMaxLanes : 4;
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  for (int k = 0; k < kOps; ++k)
+  {
+    for (int l = 0; l < lanes; ++l)
+    {
+      const auto p = reinterpret_cast<uintptr_t>(mTable[k][l]);
+      low = p < low ? p : low;
+      high = p > high ? p : high;
+    }
+  }
+  // Every table lies in the block of one table set (or is the one silent
+  // table), so the spread is a few megabytes; anything wider than an int32
+  // index reaches, or a table not aligned to its floats, reads lane by lane.
+  constexpr uintptr_t kMaxSpread = ((uintptr_t{1} << 31) - WaveTableSet::kTableLength - 1) * sizeof(float);
+  mIndexed = false;
+  if (high - low > kMaxSpread)
+    return;
+  for (int k = 0; k < kOps; ++k)
+  {
+    for (int l = 0; l < lanes; ++l)
+    {
+      const uintptr_t bytes = reinterpret_cast<uintptr_t>(mTable[k][l]) - low;
+      if (bytes % sizeof(float) != 0)
+        return;
+      mTableIndex[k][l] = static_cast<int32_t>(bytes / sizeof(float));
+    }
+  }
+  mTableBase = reinterpret_cast<const float*>(low);
+  mIndexed = true;
+}
+
+int VoiceLaneWidth()
+{
+  const int limit = gLaneLimit.load(std::memory_order_relaxed);
+  if (limit >= 8 && MachineHasAvx2())
+    return 8;
+  return std::clamp(limit, 1, 4);
+}
+
+void SetVoiceLaneLimit(int lanes)
+{
+  gLaneLimit.store(lanes, std::memory_order_relaxed);
+}
+
+void RenderVoiceLanes(VoiceLaneGroup& group, int n)
+{
+  // A group of four voices or fewer costs no more lanes than it plays.
+  if (group.mLanes > 4 && VoiceLaneWidth() == 8)
+    RenderVoiceLanesAvx2(group, n);
+  else
+    RenderVoiceLanesSse2(group, n);
+}

@@ -1,0 +1,23 @@
+// The eight-lane kernel. Everything it shares with other files is included
+// first, so that only this file's own code is built for AVX2.
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "VoiceLaneGroup.h"
+#include "WaveTableOsc.h"
+#include "TargetAvx2.h"
+
+NORVO_BEGIN_AVX2
+namespace
+{
+#include "LanesAvx2.h"
+} // namespace
+#include "VoiceLaneKernel.h"
+
+void RenderVoiceLanesAvx2(VoiceLaneGroup& group, int n)
+{
+  lanes::Render<Avx2Lanes>(group, n);
+}
+NORVO_END_AVX2
