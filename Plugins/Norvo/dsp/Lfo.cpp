@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
 
 #include "GlobalParams.h"
 
@@ -79,4 +80,41 @@ void Lfo::Skip(int n)
     mSimpleOsc.SkipSampleHold(n);
   else
     mSimpleOsc.SkipTable(n);
+}
+
+void Lfo::SkipBatch::Add(Lfo& lfo)
+{
+  const LfoParams& p = *lfo.mParams;
+  const bool delaying = !p.mFreeRun && lfo.mDelayCounter < p.mDelaySamples;
+  if (mSteps <= 0 || delaying || p.mWaveform >= kLfoPerlin || p.mWaveformIdx >= kLfoSampleHold ||
+      mCount == kMaxLfos)
+  {
+    lfo.Skip(mSteps);
+    return;
+  }
+  mOsc[mCount] = &lfo.mSimpleOsc;
+  mPhase[mCount] = lfo.mSimpleOsc.mPhase;
+  mInc[mCount] = lfo.mSimpleOsc.mPhaseInc;
+  ++mCount;
+}
+
+void Lfo::SkipBatch::Run()
+{
+  // AdvancePhase in every lane, four to a register: subtracting +0 leaves a
+  // value as it is.
+  const __m128 size = _mm_set1_ps(static_cast<float>(SimpleOsc::kTableSize));
+  for (int first = 0; first < mCount; first += 4)
+  {
+    __m128 phase = _mm_load_ps(mPhase + first);
+    const __m128 inc = _mm_load_ps(mInc + first);
+    for (int i = 0; i < mSteps; ++i)
+    {
+      const __m128 next = _mm_add_ps(phase, inc);
+      phase = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
+    }
+    _mm_store_ps(mPhase + first, phase);
+  }
+  for (int k = 0; k < mCount; ++k)
+    mOsc[k]->mPhase = mPhase[k];
+  mCount = 0;
 }

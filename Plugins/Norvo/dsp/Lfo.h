@@ -56,6 +56,26 @@ public:
    *  their cost (no table reads). */
   void Skip(int n);
 
+  /** Skip(n) with the table phases of several LFOs stepped side by side:
+   *  an LFO whose skip is only its table phase's steps joins the batch,
+   *  any other skips at once. */
+  class SkipBatch
+  {
+  public:
+    static constexpr int kMaxLfos = 16;
+    explicit SkipBatch(int n) : mSteps(n) {}
+    void Add(Lfo& lfo);
+    /** Steps the phases that joined (each lane as SkipTable steps it). */
+    void Run();
+
+  private:
+    alignas(64) float mPhase[kMaxLfos] = {};
+    alignas(64) float mInc[kMaxLfos] = {};
+    SimpleOsc* mOsc[kMaxLfos] = {};
+    int mCount = 0;
+    int mSteps;
+  };
+
   LfoParams* mParams;
   SimpleOsc mSimpleOsc;
   PerlinOsc mPerlinOsc;

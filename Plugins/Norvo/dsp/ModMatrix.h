@@ -102,40 +102,50 @@ public:
       return;
     }
     mRoutesStale.store(false, std::memory_order_relaxed);
-    mRoutes = BuildRoutes();
+    SetRoutes(BuildRoutes());
   }
+
+  /** Bit s - 1 for every EModSource s that some route reads (as of the last
+   *  rebuild): the voice computes only the sources that are read. */
+  unsigned RoutedSources() const { return mRoutedSources.load(std::memory_order_relaxed); }
 
   /** Re-sums every target from mSources and the slot amounts, and writes the
    *  four phase offsets into the operators of GlobalParams. Never blocks: when
    *  the routing is being rebuilt it keeps the last sums. */
   void ProcessTargets()
   {
-    if (mMutex.try_lock())
+    // With no route every sum is 0: no lock to take and nothing to add.
+    if (mRoutedSources.load(std::memory_order_relaxed) == 0 && !mRoutesStale.load(std::memory_order_acquire))
+    {
+      if (!mTargetsZero)
+      {
+        std::memset(mTargets, 0, sizeof(mTargets));
+        std::memset(mPhaseTargets, 0, sizeof(mPhaseTargets));
+        mTargetsZero = true;
+      }
+    }
+    else if (mMutex.try_lock())
     {
       if (mRoutesStale.exchange(false, std::memory_order_acq_rel))
-        mRoutes = BuildRoutes();
+        SetRoutes(BuildRoutes());
       T targets[kNumModTargets] = {};
       T phase[4] = {};
-      for (int d = 0; d < kNumDestinations; ++d)
+      for (int r = 0; r < mRoutes.mCount; ++r)
       {
-        for (int i = 0; i < mRoutes.mCount[d]; ++i)
+        const Route& route = mRoutes.mList[r];
+        const T src = mSources[route.mSource];
+        const T amount = static_cast<T>(mSlots[route.mSlot].mAmount);
+        switch (route.mKind)
         {
-          const T src = mSources[mRoutes.mSources[d][i]];
-          const T amount = static_cast<T>(mSlots[mRoutes.mSlots[d][i]].mAmount);
-          const int dest = d + 1;
-          if (dest <= kModDstOpDLevel)
-            targets[kTargetOpALevel + dest - kModDstOpALevel] += src * amount;
-          else if (dest <= kModDstOpDPhase)
-            phase[dest - kModDstOpAPhase] += (src * amount) * static_cast<T>(kPhaseScale);
-          else if (dest <= kModDstResonance)
-            targets[kTargetOpDFeedback + dest - kModDstOpDFeedback] += src * amount;
-          else
-            targets[kTargetGlobalPitch + dest - kModDstGlobalPitch] += (src * static_cast<T>(12)) * amount;
+        case kRouteTarget: targets[route.mIndex] += src * amount; break;
+        case kRoutePhase: phase[route.mIndex] += (src * amount) * static_cast<T>(kPhaseScale); break;
+        default: targets[route.mIndex] += (src * static_cast<T>(12)) * amount; break;
         }
       }
       mMutex.unlock();
       std::memcpy(mTargets, targets, sizeof(mTargets));
       std::memcpy(mPhaseTargets, phase, sizeof(mPhaseTargets));
+      mTargetsZero = false;
     }
     for (int op = 0; op < 4; ++op)
       mParams->mOp[op].mPhaseMod = static_cast<float>(mPhaseTargets[op]);
@@ -155,36 +165,91 @@ public:
   T mSources[kNumSources] = {};
 
 private:
+  enum ERouteKind
+  {
+    kRouteTarget, // mTargets[mIndex] += source x amount
+    kRoutePhase,  // mPhaseTargets[mIndex] += source x amount x kPhaseScale
+    kRoutePitch   // mTargets[mIndex] += source x 12 x amount
+  };
+
+  struct Route
+  {
+    int mKind;
+    int mIndex;
+    int mSource; // source index s - 1
+    int mSlot;   // the slot it comes from
+  };
+
+  // The routes in destination order, and within a destination in slot
+  // order: the order of the sums.
   struct Routes
   {
-    int mCount[kNumDestinations] = {};
-    int mSources[kNumDestinations][kNumSlots] = {}; // source index s - 1
-    int mSlots[kNumDestinations][kNumSlots] = {};   // the slot it comes from
+    int mCount = 0;
+    Route mList[kNumDestinations * kNumSlots];
   };
 
   Routes BuildRoutes() const
   {
-    Routes routes;
+    int count[kNumDestinations] = {};
+    int sources[kNumDestinations][kNumSlots] = {};
+    int slots[kNumDestinations][kNumSlots] = {};
     for (int k = 0; k < kNumSlots; ++k)
     {
       const int d = mSlots[k].mDestination;
       const int s = mSlots[k].mSource;
       if (d < 1 || d > kNumDestinations || s < 1 || s > kNumSources)
         continue;
-      int& count = routes.mCount[d - 1];
+      int& n = count[d - 1];
       bool present = false;
-      for (int i = 0; i < count; ++i)
-        present = present || routes.mSources[d - 1][i] == s - 1;
+      for (int i = 0; i < n; ++i)
+        present = present || sources[d - 1][i] == s - 1;
       if (present)
         continue;
-      routes.mSources[d - 1][count] = s - 1;
-      routes.mSlots[d - 1][count] = k;
-      ++count;
+      sources[d - 1][n] = s - 1;
+      slots[d - 1][n] = k;
+      ++n;
+    }
+    Routes routes;
+    for (int d = 0; d < kNumDestinations; ++d)
+    {
+      const int dest = d + 1;
+      Route r{kRouteTarget, 0, 0, 0};
+      if (dest <= kModDstOpDLevel)
+        r.mIndex = kTargetOpALevel + dest - kModDstOpALevel;
+      else if (dest <= kModDstOpDPhase)
+      {
+        r.mKind = kRoutePhase;
+        r.mIndex = dest - kModDstOpAPhase;
+      }
+      else if (dest <= kModDstResonance)
+        r.mIndex = kTargetOpDFeedback + dest - kModDstOpDFeedback;
+      else
+      {
+        r.mKind = kRoutePitch;
+        r.mIndex = kTargetGlobalPitch + dest - kModDstGlobalPitch;
+      }
+      for (int i = 0; i < count[d]; ++i)
+      {
+        r.mSource = sources[d][i];
+        r.mSlot = slots[d][i];
+        routes.mList[routes.mCount++] = r;
+      }
     }
     return routes;
   }
 
+  void SetRoutes(const Routes& routes)
+  {
+    mRoutes = routes;
+    unsigned sources = 0;
+    for (int r = 0; r < routes.mCount; ++r)
+      sources |= 1u << routes.mList[r].mSource;
+    mRoutedSources.store(sources, std::memory_order_relaxed);
+  }
+
   Routes mRoutes;
+  std::atomic<unsigned> mRoutedSources{0};
+  bool mTargetsZero = true; // mTargets and mPhaseTargets hold only zeros
   // An Update could not take the lock: the lists lag behind the slots.
   std::atomic<bool> mRoutesStale{false};
 };

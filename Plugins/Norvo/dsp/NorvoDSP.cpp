@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "Lfo.h"
 #include "NorvoVoice.h"
@@ -22,6 +23,52 @@ bool IsAllZero(const double* v, int n)
   for (int i = 0; i < n; ++i)
     bits |= __builtin_bit_cast(unsigned long long, v[i]);
   return (bits << 1) == 0;
+}
+} // namespace
+
+namespace
+{
+// Adds the group's lanes to the outputs, lane after lane in voice order, as
+// voices rendered one by one would add them.
+template <int Lanes>
+void AddLanesTo(const VoiceLaneGroup& g, int n, double* out)
+{
+  for (int s = 0; s < n; ++s)
+  {
+    double a = out[s];
+    for (int l = 0; l < Lanes; ++l)
+      a += static_cast<double>(g.mOut[s][l]);
+    out[s] = a;
+  }
+}
+
+void AddLanes(const VoiceLaneGroup& g, int lanes, int n, double* o0, double* o1)
+{
+  // The channels are equal (each voice adds the same to both) unless the
+  // caller handed in different samples: then one sum serves both.
+  const bool equal = std::memcmp(o0, o1, sizeof(double) * static_cast<size_t>(n)) == 0;
+  for (double* out : {o0, o1})
+  {
+    switch (lanes)
+    {
+    case 8: AddLanesTo<8>(g, n, out); break;
+    case 4: AddLanesTo<4>(g, n, out); break;
+    default:
+      for (int s = 0; s < n; ++s)
+      {
+        double a = out[s];
+        for (int l = 0; l < lanes; ++l)
+          a += static_cast<double>(g.mOut[s][l]);
+        out[s] = a;
+      }
+      break;
+    }
+    if (equal)
+    {
+      std::memcpy(o1, o0, sizeof(double) * static_cast<size_t>(n));
+      return;
+    }
+  }
 }
 } // namespace
 
@@ -472,25 +519,13 @@ void NorvoDSP<T>::RenderVoices(iplug::SynthVoice* const* voices, int count, iplu
         for (int l = 0; l < lanes; ++l)
           group[l]->FilterLane(g, l, n);
       }
-      // Each voice adds to the outputs in voice order, as voices rendered one
-      // by one would.
-      double* o0 = out0 + done;
-      double* o1 = out1 + done;
-      for (int s = 0; s < n; ++s)
-      {
-        double a = o0[s], b = o1[s];
-        for (int l = 0; l < lanes; ++l)
-        {
-          const double y = g.mOut[s][l];
-          a += y;
-          b += y;
-        }
-        o0[s] = a;
-        o1[s] = b;
-      }
+      AddLanes(g, lanes, n, out0 + done, out1 + done);
     }
+    Lfo::SkipBatch rest(nFrames - 1), whole(nFrames);
     for (int l = 0; l < lanes; ++l)
-      group[l]->EndLanes(g, l, nFrames);
+      group[l]->EndLanes(g, l, nFrames, rest, whole);
+    rest.Run();
+    whole.Run();
   }
 }
 

@@ -145,11 +145,17 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
   const float pressure = static_cast<float>(GetPressure());
   const float timbre = static_cast<float>(GetTimbre());
 
-  // Modulation, stepped once here for the chunk's first sample.
-  mm.mSources[0] = mm.mModEnv1.FastProcess();
-  mm.mSources[1] = mm.mModEnv2.FastProcess();
-  mm.mSources[2] = mm.mLfo1.GetOutput();
-  mm.mSources[3] = mm.mLfo2.GetOutput();
+  // Modulation, stepped once here for the chunk's first sample; sources that
+  // no route reads only step (EndLanes).
+  mReadSources = mm.RoutedSources();
+  if (mReadSources & 1u)
+    mm.mSources[0] = mm.mModEnv1.FastProcess();
+  if (mReadSources & 2u)
+    mm.mSources[1] = mm.mModEnv2.FastProcess();
+  if (mReadSources & 4u)
+    mm.mSources[2] = mm.mLfo1.GetOutput();
+  if (mReadSources & 8u)
+    mm.mSources[3] = mm.mLfo2.GetOutput();
   mm.mSources[4] = mOwner->mModWheel;
   mm.mSources[5] = mOwner->mAftertouch;
   mm.mSources[6] = pressure;
@@ -270,7 +276,8 @@ void NorvoDSP<T>::Voice::FilterLane(VoiceLaneGroup& group, int lane, int n)
 }
 
 template <typename T>
-void NorvoDSP<T>::Voice::EndLanes(const VoiceLaneGroup& group, int lane, int nFrames)
+void NorvoDSP<T>::Voice::EndLanes(const VoiceLaneGroup& group, int lane, int nFrames, Lfo::SkipBatch& rest,
+                                   Lfo::SkipBatch& whole)
 {
   for (int k = 0; k < kNumOperators; ++k)
   {
@@ -285,16 +292,14 @@ void NorvoDSP<T>::Voice::EndLanes(const VoiceLaneGroup& group, int lane, int nFr
     mFilter.s4 = group.mS[3][lane];
   }
 
-  // The sources advance with every further sample of the chunk; their values
-  // are read at the next chunk's start, so they step apart from the operators.
+  // The sources advance with every further sample of the chunk (every
+  // sample, when BeginLanes did not read them); their values are read at the
+  // next chunk's start, so they step apart from the operators.
   ModMatrix<float>& mm = *mModMatrix;
-  if (nFrames > 1)
-  {
-    mm.mModEnv1.Skip(nFrames - 1);
-    mm.mModEnv2.Skip(nFrames - 1);
-    mm.mLfo1.Skip(nFrames - 1);
-    mm.mLfo2.Skip(nFrames - 1);
-  }
+  mm.mModEnv1.Skip((mReadSources & 1u) ? nFrames - 1 : nFrames);
+  mm.mModEnv2.Skip((mReadSources & 2u) ? nFrames - 1 : nFrames);
+  ((mReadSources & 4u) ? rest : whole).Add(mm.mLfo1);
+  ((mReadSources & 8u) ? rest : whole).Add(mm.mLfo2);
 }
 
 template <typename T>
@@ -355,7 +360,8 @@ template void NorvoDSP<double>::Voice::SetSampleRateAndBlockSize(double sampleRa
 template void NorvoDSP<double>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames);
 template void NorvoDSP<double>::Voice::FillLanes(VoiceLaneGroup& group, int lane, int n);
 template void NorvoDSP<double>::Voice::FilterLane(VoiceLaneGroup& group, int lane, int n);
-template void NorvoDSP<double>::Voice::EndLanes(const VoiceLaneGroup& group, int lane, int nFrames);
+template void NorvoDSP<double>::Voice::EndLanes(const VoiceLaneGroup& group, int lane, int nFrames,
+                                                Lfo::SkipBatch& rest, Lfo::SkipBatch& whole);
 template void NorvoDSP<double>::Voice::SetGlideTime(double ms);
 template void NorvoDSP<double>::Voice::StartGlide(int fromNote, int toNote);
 template void NorvoDSP<double>::Voice::StartEnvelopes(const float* gain);

@@ -72,8 +72,9 @@ public:
   // did not run it (no ladder).
   void FilterLane(VoiceLaneGroup& group, int lane, int n);
   // Phases, FM inputs and filter states back from lane l; the modulation
-  // sources step over the rest of the chunk.
-  void EndLanes(const VoiceLaneGroup& group, int lane, int nFrames);
+  // sources step over the rest of the chunk. The LFOs join `rest` (a batch
+  // of nFrames - 1 steps) when BeginLanes read them, else `whole` (nFrames).
+  void EndLanes(const VoiceLaneGroup& group, int lane, int nFrames, Lfo::SkipBatch& rest, Lfo::SkipBatch& whole);
 
 private:
   void StartGlide(int fromNote, int toNote);
@@ -100,5 +101,7 @@ private:
   float mOpHz[kNumOperators] = {};
   // Operators this chunk plays (bit k), from BeginLanes.
   unsigned mActiveOps = 0;
+  // Modulation sources BeginLanes computed (bit s - 1 for EModSource s).
+  unsigned mReadSources = 0;
   int mVoiceIndex;
 };
