@@ -46,6 +46,21 @@ struct Avx2Lanes
     b = Load(bv);
   }
 
+  static F ReadOne(const float* const* tables, I i)
+  {
+    alignas(32) int32_t index[kWidth];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), reinterpret_cast<__m256i>(i));
+    alignas(32) float v[kWidth];
+    for (int l = 0; l < kWidth; ++l)
+      v[l] = tables[l][index[l]];
+    return Load(v);
+  }
+
+  static F ReadOneIndexed(const float* base, I index)
+  {
+    return reinterpret_cast<F>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
+  }
+
   // ReadPairs through one base and per-lane element indices.
   static void ReadIndexed(const float* base, I index, F& a, F& b)
   {

@@ -16,6 +16,7 @@ struct Sse2Lanes
   typedef int32_t I __attribute__((vector_size(16)));
 
   static F Load(const float* p) { return reinterpret_cast<F>(_mm_load_ps(p)); }
+  static I LoadInt(const int32_t* p) { return reinterpret_cast<I>(_mm_load_si128(reinterpret_cast<const __m128i*>(p))); }
   static void Store(float* p, F v) { _mm_store_ps(p, reinterpret_cast<__m128>(v)); }
   static F Splat(float x) { return reinterpret_cast<F>(_mm_set1_ps(x)); }
   static I SplatInt(int32_t x) { return reinterpret_cast<I>(_mm_set1_epi32(x)); }
@@ -42,6 +43,16 @@ struct Sse2Lanes
     const __m128 ab23 = _mm_unpacklo_ps(pair2, pair3);
     a = reinterpret_cast<F>(_mm_movelh_ps(ab01, ab23));
     b = reinterpret_cast<F>(_mm_movehl_ps(ab23, ab01));
+  }
+
+  // table_l[i_l] for each lane l.
+  static F ReadOne(const float* const* tables, I i)
+  {
+    const __m128i v = reinterpret_cast<__m128i>(i);
+    const auto low = static_cast<unsigned long long>(_mm_cvtsi128_si64(v));
+    const auto high = static_cast<unsigned long long>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    return reinterpret_cast<F>(_mm_setr_ps(tables[0][static_cast<unsigned>(low)], tables[1][static_cast<unsigned>(low >> 32)],
+                                           tables[2][static_cast<unsigned>(high)], tables[3][static_cast<unsigned>(high >> 32)]));
   }
 
   static __m128 LoadPair(const float* p)

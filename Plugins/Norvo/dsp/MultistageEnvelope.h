@@ -200,6 +200,60 @@ public:
       out[i * Stride] = FastProcess();
   }
 
+  /** n samples of the envelope as a formula, for owners that compute them
+   *  side by side: sample i is (curve[int(min((position + i) x invLength, 1)
+   *  x kCurveScale)] x span + base) x gain, which is what ProcessBlock gives
+   *  (a stage that holds has invLength and span 0 and its level as base). */
+  struct Stretch
+  {
+    const float* curve;
+    int position;
+    float invLength, span, base, gain;
+  };
+
+  /** When the next n samples stay within one stage: describes them in
+   *  `stretch` and advances exactly as ProcessBlock(n) would, returning true.
+   *  Otherwise (a stage ends within them) returns false and changes nothing. */
+  bool PlanBlock(int n, Stretch& stretch)
+  {
+    if (n <= 0)
+      return false;
+    stretch.curve = mCurve;
+    stretch.position = 0;
+    stretch.invLength = 0.f;
+    stretch.span = 0.f;
+    if (mMode == kModeCurve)
+    {
+      const int callsToLengthEnd = std::max(0, mLength - mPosition) + 1;
+      const int last = mPosition + n - 1;
+      if (!(n < callsToLengthEnd && !Reached(LevelAt(last))))
+        return false;
+      stretch.position = mPosition;
+      stretch.invLength = mInvLength;
+      stretch.span = mSpan;
+      stretch.base = mBase;
+      stretch.gain = static_cast<float>(mGain);
+      mLevel = LevelAt(last);
+      mPosition += n;
+      return true;
+    }
+    if (mMode == kModeFlat)
+    {
+      if (!(n < mLength - mFlatCounter))
+        return false;
+      mLevel = mEnd;
+      mFlatCounter += n;
+      stretch.base = static_cast<float>(mLevel);
+      stretch.gain = static_cast<float>(mGain);
+      return true;
+    }
+    mLevel = mMode == kModeSustain ? mEnd : 0;
+    // Idle gives +0 whatever the gain.
+    stretch.base = mMode == kModeSustain ? static_cast<float>(mLevel) : 0.f;
+    stretch.gain = mMode == kModeSustain ? static_cast<float>(mGain) : 0.f;
+    return true;
+  }
+
   /** Advances n samples exactly as n FastProcess calls would, without
    *  computing the levels in between: for owners that use one value per
    *  chunk but must keep the timing of every sample. */

@@ -254,16 +254,23 @@ void NorvoDSP<T>::Voice::FillLanes(VoiceLaneGroup& group, int lane, int n)
 {
   for (int k = 0; k < kNumOperators; ++k)
   {
-    if (mActiveOps & (1u << k))
+    const bool read = group.mActiveOps & (1u << k);
+    if (!(mActiveOps & (1u << k)))
     {
-      mOpEnv[k]->template ProcessBlock<VoiceLaneGroup::kMaxLanes>(&group.mEnv[k][0][lane], n);
+      mOpEnv[k]->Skip(n);
+      if (read)
+        group.SetEnvelope(k, lane, VoiceLaneGroup::SilentEnvelope());
       continue;
     }
-    mOpEnv[k]->Skip(n);
-    if (group.mActiveOps & (1u << k))
+    // Within one stage the kernel computes the values; across a stage's
+    // end the envelope writes them.
+    MultistageEnvelope<float>::Stretch stretch;
+    if (mOpEnv[k]->PlanBlock(n, stretch))
+      group.SetEnvelope(k, lane, stretch);
+    else
     {
-      for (int s = 0; s < n; ++s)
-        group.mEnv[k][s][lane] = 0.f;
+      group.SetEnvelopeValues(k, lane);
+      mOpEnv[k]->template ProcessBlock<VoiceLaneGroup::kMaxLanes>(&group.mEnv[k][0][lane], n);
     }
   }
 }

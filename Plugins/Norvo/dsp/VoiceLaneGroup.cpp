@@ -16,6 +16,16 @@ bool MachineHasAvx2()
 }
 
 std::atomic<int> gLaneLimit{VoiceLaneGroup::kMaxLanes};
+
+// Both curve tables from the lower one, when an int32 index reaches the
+// other (they are neighbouring static arrays, so it always does).
+const uintptr_t gRising = reinterpret_cast<uintptr_t>(EnvelopeStageParameter::PowTableRising);
+const uintptr_t gFalling = reinterpret_cast<uintptr_t>(EnvelopeStageParameter::PowTableFalling);
+const float* const gEnvelopeCurveBase = reinterpret_cast<const float*>(gRising < gFalling ? gRising : gFalling);
+const bool gEnvelopeCurvesIndexed =
+  (gRising > gFalling ? gRising - gFalling : gFalling - gRising) % sizeof(float) == 0 &&
+  (gRising > gFalling ? gRising - gFalling : gFalling - gRising) <
+    ((uintptr_t{1} << 31) - EnvelopeStageParameter::kCurveTableSize - 2) * sizeof(float);
 } // namespace
 
 void VoiceLaneGroup::ClearLane(int l, const float* silence)
@@ -25,8 +35,7 @@ void VoiceLaneGroup::ClearLane(int l, const float* silence)
     mPhase[k][l] = mStep[k][l] = mModIn[k][l] = mPhaseOffset[k][l] = 0.f;
     mLevelMod[k][l] = mMixGain[k][l] = 0.f;
     mTable[k][l] = l > 0 ? mTable[k][0] : silence;
-    for (int s = 0; s < kMaxChunk; ++s)
-      mEnv[k][s][l] = 0.f;
+    SetEnvelope(k, l, SilentEnvelope());
   }
   for (float(&d)[kMaxLanes] : mDepth)
     d[l] = 0.f;
@@ -68,7 +77,51 @@ void VoiceLaneGroup::IndexTables()
     }
   }
   mTableBase = reinterpret_cast<const float*>(low);
-  mIndexed = true;
+  mIndexed = gEnvelopeCurvesIndexed;
+}
+
+const float* VoiceLaneGroup::EnvelopeCurveBase()
+{
+  return gEnvelopeCurveBase;
+}
+
+const MultistageEnvelope<float>::Stretch& VoiceLaneGroup::SilentEnvelope()
+{
+  static const MultistageEnvelope<float>::Stretch kSilent{EnvelopeStageParameter::PowTableRising, 0, 0.f, 0.f, 0.f,
+                                                          0.f};
+  return kSilent;
+}
+
+void VoiceLaneGroup::SetEnvelope(int k, int l, const MultistageEnvelope<float>::Stretch& s)
+{
+  mEnvPosition[k][l] = s.position;
+  mEnvInvLength[k][l] = s.invLength;
+  mEnvSpan[k][l] = s.span;
+  mEnvBase[k][l] = s.base;
+  mEnvGain[k][l] = s.gain;
+  mEnvCurve[k][l] = s.curve;
+  mEnvCurveIndex[k][l] = static_cast<int32_t>(
+    (reinterpret_cast<uintptr_t>(s.curve) - reinterpret_cast<uintptr_t>(gEnvelopeCurveBase)) / sizeof(float));
+  mEnvExplicitMask[k][l] = 0;
+  mEnvExplicit[k] &= ~(1u << l);
+  // curve x 0 + base is base (up to the sign of a zero): a holding stage
+  // needs no table read.
+  const bool holds = s.invLength == 0.f && s.span == 0.f;
+  mEnvHeld[k][l] = s.base * s.gain;
+  if (holds)
+    mEnvHolding[k] |= 1u << l;
+  else
+    mEnvHolding[k] &= ~(1u << l);
+}
+
+void VoiceLaneGroup::SetEnvelopeValues(int k, int l)
+{
+  // The lane's formula must still read a valid table entry: the kernel
+  // evaluates every lane before it picks the values.
+  SetEnvelope(k, l, SilentEnvelope());
+  mEnvExplicitMask[k][l] = -1;
+  mEnvExplicit[k] |= 1u << l;
+  mEnvHolding[k] &= ~(1u << l);
 }
 
 int VoiceLaneWidth()

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "MultistageEnvelope.h"
+
 struct VoiceLaneGroup
 {
   static constexpr int kMaxLanes = 8;
@@ -56,10 +58,27 @@ struct VoiceLaneGroup
   alignas(32) float mMix0[kMaxLanes];
   alignas(32) float mS[4][kMaxLanes];
 
-  // Per stretch of at most kMaxChunk samples: the envelopes (0 where the
-  // lane's voice skips the operator), the smoothed operator levels shared by
-  // every voice, and what the kernel leaves per lane.
+  // Per stretch of at most kMaxChunk samples, the operator envelopes: each
+  // lane either as a formula (MultistageEnvelope::Stretch, evaluated by the
+  // kernel) or, where a stage ends within the stretch, as values in mEnv
+  // (bit l of mEnvExplicit[k]). A voice that skips the operator gives 0.
+  alignas(32) int32_t mEnvPosition[kOps][kMaxLanes];
+  alignas(32) float mEnvInvLength[kOps][kMaxLanes];
+  alignas(32) float mEnvSpan[kOps][kMaxLanes];
+  alignas(32) float mEnvBase[kOps][kMaxLanes];
+  alignas(32) float mEnvGain[kOps][kMaxLanes];
+  const float* mEnvCurve[kOps][kMaxLanes];
+  alignas(32) int32_t mEnvCurveIndex[kOps][kMaxLanes]; // from mEnvCurveBase, when mIndexed
+  alignas(32) int32_t mEnvExplicitMask[kOps][kMaxLanes]; // -1 for the lanes of mEnvExplicit
+  unsigned mEnvExplicit[kOps] = {};
+  // Lanes whose formula holds one level over the stretch (bit l of
+  // mEnvHolding[k]), and that level times the gain.
+  alignas(32) float mEnvHeld[kOps][kMaxLanes];
+  unsigned mEnvHolding[kOps] = {};
+  const float* mEnvCurveBase = EnvelopeCurveBase();
   alignas(32) float mEnv[kOps][kMaxChunk][kMaxLanes];
+  // The smoothed operator levels shared by every voice, and what the kernel
+  // leaves per lane.
   alignas(32) float mLevel[kOps][kMaxChunk];
   alignas(32) float mOut[kMaxChunk][kMaxLanes];
 
@@ -76,6 +95,15 @@ struct VoiceLaneGroup
   /** After the lanes are filled: mTableBase and mTableIndex when the tables
    *  allow it. */
   void IndexTables();
+  /** Lane l's envelope of operator k over the next stretch as a formula. */
+  void SetEnvelope(int k, int l, const MultistageEnvelope<float>::Stretch& stretch);
+  /** Lane l's envelope of operator k over the next stretch as the values
+   *  the caller writes into mEnv[k][s][l]. */
+  void SetEnvelopeValues(int k, int l);
+  /** The formula of a voice that skips the operator: 0 at every sample. */
+  static const MultistageEnvelope<float>::Stretch& SilentEnvelope();
+  /** The curve tables' common base for mEnvCurveIndex. */
+  static const float* EnvelopeCurveBase();
 };
 
 /** Renders n samples (n <= kMaxChunk) of the group: four lanes per SSE2

@@ -11,6 +11,32 @@
 namespace lanes
 {
 
+// Operator k's envelope in every lane at sample s of the stretch:
+// MultistageEnvelope's level times its gain, from the lane's formula or its
+// values.
+template <class L, bool Indexed>
+__attribute__((always_inline)) inline F<L> Envelope(const VoiceLaneGroup& g, int k, int s)
+{
+  constexpr unsigned kAll = (1u << L::kWidth) - 1;
+  if ((g.mEnvExplicit[k] & kAll) == kAll)
+    return L::Load(g.mEnv[k][s]);
+  if ((g.mEnvHolding[k] & kAll) == kAll)
+    return L::Load(g.mEnvHeld[k]);
+  constexpr float kCurveScale = static_cast<float>(EnvelopeStageParameter::kCurveTableSize);
+  const I<L> position = L::LoadInt(g.mEnvPosition[k]) + L::SplatInt(s);
+  const F<L> x = L::Min(L::ToFloat(position) * L::Load(g.mEnvInvLength[k]), L::Splat(1.f));
+  const I<L> index = L::Trunc(x * L::Splat(kCurveScale));
+  F<L> curve;
+  if constexpr (Indexed)
+    curve = L::ReadOneIndexed(g.mEnvCurveBase, L::LoadInt(g.mEnvCurveIndex[k]) + index);
+  else
+    curve = L::ReadOne(g.mEnvCurve[k], index);
+  const F<L> level = (curve * L::Load(g.mEnvSpan[k]) + L::Load(g.mEnvBase[k])) * L::Load(g.mEnvGain[k]);
+  if (g.mEnvExplicit[k] == 0)
+    return level;
+  return Select<L>(L::LoadInt(g.mEnvExplicitMask[k]), L::Load(g.mEnv[k][s]), level);
+}
+
 // One operator of every lane for one sample: its clamped output.
 template <class L, bool Indexed>
 __attribute__((always_inline)) inline F<L> Operator(const VoiceLaneGroup& g, int k, int s, F<L>& phase,
@@ -21,7 +47,7 @@ __attribute__((always_inline)) inline F<L> Operator(const VoiceLaneGroup& g, int
     x = StepIndexed<L>(g.mTableBase, L::LoadInt(g.mTableIndex[k]), phase, step, modIn + offset);
   else
     x = Step<L>(g.mTable[k], phase, step, modIn + offset);
-  const F<L> amp = L::Load(g.mEnv[k][s]) * L::Splat(g.mLevel[k][s]) + levelMod;
+  const F<L> amp = Envelope<L, Indexed>(g, k, s) * L::Splat(g.mLevel[k][s]) + levelMod;
   return ClampUnit<L>(x * amp);
 }
 
