@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <atomic>
 
 #include "dsp/ModMatrix.h"
@@ -159,23 +157,14 @@ TEST_F(ModMatrixTest, SummingNeverWaitsForARebuildAndKeepsTheLastSums)
   const float phase = Phase(2);
   ASSERT_NE(fm, 0.f);
 
-  // Another voice's sums in the shared phase fields, and a rebuild holding the lock.
+  // Another voice's sums in the shared phase fields, and a rebuild holding the routes.
   mParams.mOp[2].mPhaseMod = 123.f;
-  std::atomic<bool> locked{false}, release{false};
-  std::thread holder([&] {
-    std::lock_guard<std::recursive_mutex> lock(mMatrix.mMutex);
-    locked = true;
-    while (!release)
-      std::this_thread::yield();
-  });
-  while (!locked)
-    std::this_thread::yield();
+  mMatrix.mRoutesInUse = true;
   mMatrix.mSources[4] = 0.f;
   mMatrix.ProcessTargets(); // returns at once with the previous sums
   EXPECT_EQ(mMatrix.mTargets[kTargetFMAmount], fm);
   EXPECT_EQ(Phase(2), phase);
-  release = true;
-  holder.join();
+  mMatrix.mRoutesInUse = false;
   mMatrix.ProcessTargets();
   EXPECT_EQ(mMatrix.mTargets[kTargetFMAmount], 0.f);
 }
@@ -189,34 +178,14 @@ TEST_F(ModMatrixTest, ARoutingChangeNeverWaitsForTheLockAndLandsAtTheNextSum)
   const float cutoff = mMatrix.mTargets[kTargetCutoff];
   ASSERT_NE(cutoff, 0.f);
 
-  // The holder gives up after a while only so that a blocking setter fails
-  // the test instead of hanging it.
-  std::atomic<bool> locked{false}, release{false}, gaveUp{false};
-  std::thread holder([&] {
-    std::lock_guard<std::recursive_mutex> lock(mMatrix.mMutex);
-    locked = true;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!release)
-    {
-      if (std::chrono::steady_clock::now() > limit)
-      {
-        gaveUp = true;
-        break;
-      }
-      std::this_thread::yield();
-    }
-  });
-  while (!locked)
-    std::this_thread::yield();
-  mMatrix.SetSlotDestination(0, kModDstResonance); // the lock is taken: returns at once
+  mMatrix.mRoutesInUse = true; // as while another thread reads or rebuilds them
+  mMatrix.SetSlotDestination(0, kModDstResonance); // the routes are taken: returns at once
   mMatrix.SetSlotSource(1, kModSrcModWheel);
   mMatrix.SetSlotDestination(1, kModDstFMAmount);
   mMatrix.SetSlotAmount(1, 25.0);
-  EXPECT_FALSE(gaveUp);
-  mMatrix.ProcessTargets(); // still locked: the last sums stay
+  mMatrix.ProcessTargets(); // still taken: the last sums stay
   EXPECT_EQ(mMatrix.mTargets[kTargetCutoff], cutoff);
-  release = true;
-  holder.join();
+  mMatrix.mRoutesInUse = false;
 
   mMatrix.ProcessTargets();
   EXPECT_EQ(mMatrix.mTargets[kTargetCutoff], 0.f);

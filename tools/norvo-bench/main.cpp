@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchPatch.h"
+#include "dsp/VoiceLaneGroup.h"
 #include "BenchSession.h"
 #include "CallgrindRun.h"
 #include "EnvelopeParameter.h"
@@ -33,6 +34,7 @@ struct Arguments
   std::vector<int> mVoiceCounts; // every --voices given, in order
   bool mInstructions = false;
   bool mRenderOnly = false; // one patch, no printout: the run callgrind counts
+  int mLanes = VoiceLaneGroup::kMaxLanes; // voices per register at most
 };
 
 // Targets on the machine class the project is measured on.
@@ -76,6 +78,8 @@ void PrintUsage()
     "  --velocity V      note velocity (default 100)\n"
     "  --instructions    run each patch under valgrind --tool=callgrind for T and for 0\n"
     "                    seconds and print instructions per voice-sample\n"
+    "  --lanes N         voices side by side at most: 8 (default) lets the machine choose\n"
+    "                    (8 with AVX2, else 4), 4 the SSE2 kernel, 1 one voice at a time\n"
     "  --render-only     make the instances and render the first patch, print nothing\n"
     "                    (what --instructions counts; usable by hand under callgrind)\n");
 }
@@ -132,6 +136,8 @@ bool ParseArguments(int argc, char** argv, Arguments& a)
     }
     else if (arg == "--seed" && number("--seed", v, 0, 4294967295.))
       a.mRender.mSeed = static_cast<uint32_t>(v);
+    else if (arg == "--lanes" && number("--lanes", v, 1, VoiceLaneGroup::kMaxLanes))
+      a.mLanes = static_cast<int>(v);
     else if (arg == "--seconds" && number("--seconds", v, 0, 3600))
     {
       a.mRender.mSeconds = v;
@@ -153,7 +159,7 @@ bool ParseArguments(int argc, char** argv, Arguments& a)
     {
       if (arg.rfind("--", 0) != 0 || (arg != "--voices" && arg != "--seconds" && arg != "--repeats" &&
                                       arg != "--rate" && arg != "--block" && arg != "--velocity" &&
-                                      arg != "--seed"))
+                                      arg != "--seed" && arg != "--lanes"))
       {
         std::fprintf(stderr, "norvo-bench: unknown option '%s'\n", arg.c_str());
         PrintUsage();
@@ -204,6 +210,7 @@ std::vector<std::string> ChildArguments(const Arguments& a, const std::string& p
   add("--block", a.mRender.mBlockSize);
   add("--velocity", a.mRender.mVelocity);
   add("--repeats", 1);
+  add("--lanes", a.mLanes);
   return args;
 }
 
@@ -267,6 +274,7 @@ int main(int argc, char** argv)
   Arguments a;
   if (!ParseArguments(argc, argv, a))
     return 2;
+  SetVoiceLaneLimit(a.mLanes);
   if (a.mInstructions)
     return RunInstructions(a);
 

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "GlobalParams.h"
 #include "Lfo.h"
@@ -95,14 +94,14 @@ public:
    *  ProcessTargets that takes the lock rebuilds them from the slots. */
   void Update()
   {
-    std::unique_lock<std::recursive_mutex> lock(mMutex, std::try_to_lock);
-    if (!lock.owns_lock())
+    if (mRoutesInUse.exchange(true, std::memory_order_acquire))
     {
       mRoutesStale.store(true, std::memory_order_release);
       return;
     }
     mRoutesStale.store(false, std::memory_order_relaxed);
     SetRoutes(BuildRoutes());
+    mRoutesInUse.store(false, std::memory_order_release);
   }
 
   /** Bit s - 1 for every EModSource s that some route reads (as of the last
@@ -124,7 +123,7 @@ public:
         mTargetsZero = true;
       }
     }
-    else if (mMutex.try_lock())
+    else if (!mRoutesInUse.exchange(true, std::memory_order_acquire))
     {
       if (mRoutesStale.exchange(false, std::memory_order_acq_rel))
         SetRoutes(BuildRoutes());
@@ -142,7 +141,7 @@ public:
         default: targets[route.mIndex] += (src * static_cast<T>(12)) * amount; break;
         }
       }
-      mMutex.unlock();
+      mRoutesInUse.store(false, std::memory_order_release);
       std::memcpy(mTargets, targets, sizeof(mTargets));
       std::memcpy(mPhaseTargets, phase, sizeof(mPhaseTargets));
       mTargetsZero = false;
@@ -158,9 +157,11 @@ public:
   MultistageEnvelope<T> mModEnv2;
   Lfo mLfo1;
   Lfo mLfo2;
-  std::recursive_mutex mMutex; // guards mRoutes
   ModSlot mSlots[kNumSlots];
   GlobalParams* mParams;
+  /** Held while the routes are read or rebuilt; whoever finds it taken does
+   *  not wait (Update marks the routes stale, ProcessTargets keeps its sums). */
+  std::atomic<bool> mRoutesInUse{false};
   /** Source values, entry s - 1 for EModSource s; written by the voice per chunk. */
   T mSources[kNumSources] = {};
 

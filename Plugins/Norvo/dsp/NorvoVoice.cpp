@@ -175,8 +175,14 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
     if (!(exponent == mOpExponent[k]))
     {
       mOpExponent[k] = exponent;
-      const float f = 440.f * std::exp2(exponent);
-      mOpHz[k] = std::isfinite(f) ? f : 0.f;
+      // Operators usually share the note's pitch: one exp2 serves them all.
+      if (k > 0 && exponent == mOpExponent[k - 1])
+        mOpHz[k] = mOpHz[k - 1];
+      else
+      {
+        const float f = 440.f * std::exp2(exponent);
+        mOpHz[k] = std::isfinite(f) ? f : 0.f;
+      }
     }
     const float hz = mOpHz[k];
     const float inc = (op.mRatio * hz + op.mOffset) * op.mTableSizeDivSampleRate;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -132,6 +133,20 @@ public:
    *  highest. A null set, or a non-finite step, reads silence / holds phase. */
   void Prepare(const WaveTableSet* set, int family, float pitchHz, float phaseInc)
   {
+    // A held note asks for the same band and step chunk after chunk.
+    if (set == mPreparedSet && family == mPreparedFamily && pitchHz == mPreparedHz && set)
+    {
+      if (!(phaseInc == mPreparedInc))
+      {
+        mPreparedInc = phaseInc;
+        mPhaseInc = WrapPhase(phaseInc, static_cast<float>(WaveTableSet::kTableSize));
+      }
+      return;
+    }
+    mPreparedSet = set;
+    mPreparedFamily = family;
+    mPreparedHz = pitchHz;
+    mPreparedInc = phaseInc;
     if (!set)
     {
       mTable = kSilence;
@@ -233,4 +248,9 @@ private:
 
   static const float kSilence[WaveTableSet::kTableLength];
   const float* mTable = kSilence;
+  // The arguments of the last Prepare.
+  const WaveTableSet* mPreparedSet = nullptr;
+  int mPreparedFamily = -1;
+  float mPreparedHz = NAN;
+  float mPreparedInc = NAN;
 };
