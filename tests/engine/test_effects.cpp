@@ -127,7 +127,7 @@ TEST(DelayTest, TimesAreLimitedToTheLineAndBadValuesAreSafe)
 // below one sample and fractional, and a non-finite input.
 TEST(DelayTest, ProcessBlockMatchesProcessBitForBit)
 {
-  const double times[] = {0., 5., 37.5, 120.};
+  const double times[] = {0., 5., 37.5, 120., 1234.5};
   for (double ms : times)
   {
     Delay a, b;

@@ -23,6 +23,16 @@ double DelayTimeToSamples(double ms, double samplesPerMs, int maxSamples)
   return std::min(s, static_cast<double>(std::max(0, maxSamples)));
 }
 
+int ZeroRunAfter(const double* stored, int n, int zeroRun, int size)
+{
+  int k = n;
+  while (k > 0 && IsPositiveZero(stored[k - 1]))
+    --k;
+  if (k == 0)
+    return std::min(zeroRun + n, size);
+  return n - k;
+}
+
 DelayLineBuffer AllocateZeroedLine(int samples)
 {
   const size_t n = static_cast<size_t>(std::max(1, samples));
@@ -88,10 +98,43 @@ void Delay::ProcessBlock(const double* in, double* out, int nFrames)
   const double delay = mDelaySamples;
   const double frac = delay - static_cast<int>(delay);
   const double feedback = mFeedback, wet = mWet, dry = mDry;
+  // Stretches shorter than the delay read none of their own writes.
+  const int whole = delay >= 1. ? static_cast<int>(delay) : 0;
   int read = mReadIndex, write = mWriteIndex, zeroRun = mZeroRun;
 
-  for (int i = 0; i < nFrames; ++i)
+  int i = 0;
+  while (i < nFrames)
   {
+    const int run = std::min({nFrames - i, whole, size - read, size - write});
+    if (read >= 1 && run >= 4)
+    {
+      // The sample loop below without its index wraps and branches. A silent
+      // line gives +0 here as it does there.
+      const double* x = in + i;
+      double* o = out + i;
+      const double* r = buffer + read;
+      double* w = buffer + write;
+      NORVO_IVDEP
+      for (int k = 0; k < run; ++k)
+      {
+        const double d0 = r[k];
+        const double d1 = r[k - 1];
+        const double y = d0 + (d1 - d0) * frac;
+        const double v = feedback * y + x[k];
+        w[k] = std::isfinite(v) ? v : 0.;
+        o[k] = y * wet + x[k] * dry;
+      }
+      zeroRun = ZeroRunAfter(w, run, zeroRun, size);
+      i += run;
+      read += run;
+      if (read >= size)
+        read = 0;
+      write += run;
+      if (write >= size)
+        write = 0;
+      continue;
+    }
+
     const double x = in[i];
     if (zeroRun >= size && IsPositiveZero(x))
     {
@@ -114,6 +157,7 @@ void Delay::ProcessBlock(const double* in, double* out, int nFrames)
       read = 0;
     if (++write >= size)
       write = 0;
+    ++i;
   }
 
   mReadIndex = read;

@@ -28,6 +28,20 @@ inline bool IsPositiveZero(double x)
   return __builtin_bit_cast(unsigned long long, x) == 0ull;
 }
 
+/** The length of the run of +0 samples that ends a line after n more stored
+ *  samples, given the run before them (at most size). */
+int ZeroRunAfter(const double* stored, int n, int zeroRun, int size);
+
+// A loop whose reads and writes of one buffer never meet (the reads lag the
+// writes by more than the loop's length).
+#if defined(__GNUC__) && !defined(__clang__)
+#define NORVO_IVDEP _Pragma("GCC ivdep")
+#elif defined(__clang__)
+#define NORVO_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define NORVO_IVDEP
+#endif
+
 class Delay
 {
 public:

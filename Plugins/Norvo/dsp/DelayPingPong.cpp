@@ -63,9 +63,52 @@ void DelayPingPong::ProcessBlock(const double* inL, const double* inR, double* o
   const double feedback = mFeedback, wet = mWet, dry = mDry;
   int readL = mReadLeft, readR = mReadRight, writeL = mWriteLeft, writeR = mWriteRight;
   int zeroRun = mZeroRun;
+  // Stretches shorter than the delays read none of their own writes.
+  const int wholeL = delayL >= 1. ? static_cast<int>(delayL) : 0;
+  const int wholeR = delayR >= 1. ? static_cast<int>(delayR) : 0;
 
-  for (int i = 0; i < nFrames; ++i)
+  int i = 0;
+  while (i < nFrames)
   {
+    const int run = std::min({nFrames - i, wholeL, wholeR, size - readL, size - readR, size - writeL, size - writeR});
+    if (readL >= 1 && readR >= 1 && run >= 4)
+    {
+      // The sample loop below without its index wraps and branches. A silent
+      // line gives +0 here as it does there.
+      const double* xl = inL + i;
+      const double* xr = inR + i;
+      double* ol = outL + i;
+      double* orr = outR + i;
+      const double* rl = bufL + readL;
+      const double* rr = bufR + readR;
+      double* wl = bufL + writeL;
+      double* wr = bufR + writeR;
+      NORVO_IVDEP
+      for (int k = 0; k < run; ++k)
+      {
+        const double l0 = rl[k], l1 = rl[k - 1];
+        const double lineL = l0 + (l1 - l0) * fracL;
+        const double r0 = rr[k], r1 = rr[k - 1];
+        const double lineR = r0 + (r1 - r0) * fracR;
+        const double vL = feedback * lineR + xr[k];
+        const double vR = feedback * lineL + xl[k];
+        wl[k] = std::isfinite(vL) ? vL : 0.;
+        wr[k] = std::isfinite(vR) ? vR : 0.;
+        ol[k] = lineR * wet + xl[k] * dry;
+        orr[k] = lineL * wet + xr[k] * dry;
+      }
+      // Both lines must hold +0 for the run to count.
+      const int runL = ZeroRunAfter(wl, run, zeroRun, size);
+      const int runR = ZeroRunAfter(wr, run, zeroRun, size);
+      zeroRun = std::min(runL, runR);
+      i += run;
+      readL = readL + run >= size ? 0 : readL + run;
+      readR = readR + run >= size ? 0 : readR + run;
+      writeL = writeL + run >= size ? 0 : writeL + run;
+      writeR = writeR + run >= size ? 0 : writeR + run;
+      continue;
+    }
+
     const double xL = inL[i];
     const double xR = inR[i];
     if (zeroRun >= size && IsPositiveZero(xL) && IsPositiveZero(xR))
@@ -112,6 +155,7 @@ void DelayPingPong::ProcessBlock(const double* inL, const double* inR, double* o
       writeL = 0;
     if (++writeR >= size)
       writeR = 0;
+    ++i;
   }
 
   mReadLeft = readL;
