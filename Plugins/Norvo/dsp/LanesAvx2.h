@@ -36,14 +36,22 @@ struct Avx2Lanes
   {
     alignas(32) int32_t index[kWidth];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), reinterpret_cast<__m256i>(i));
-    alignas(32) float av[kWidth], bv[kWidth];
+    // Each lane's two neighbouring samples in one 64-bit load.
+    __m128d p[kWidth];
     for (int l = 0; l < kWidth; ++l)
-    {
-      av[l] = tables[l][index[l]];
-      bv[l] = tables[l][index[l] + 1];
-    }
-    a = Load(av);
-    b = Load(bv);
+      p[l] = _mm_load_sd(reinterpret_cast<const double*>(tables[l] + index[l]));
+    const __m256 low = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(p[2], p[3]), _mm_unpacklo_pd(p[0], p[1])));
+    const __m256 high = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(p[6], p[7]), _mm_unpacklo_pd(p[4], p[5])));
+    Deinterleave(low, high, a, b);
+  }
+
+  // low = a0 b0 a1 b1 | a2 b2 a3 b3, high = a4 b4 a5 b5 | a6 b6 a7 b7.
+  static void Deinterleave(__m256 low, __m256 high, F& a, F& b)
+  {
+    const __m256 as = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)); // a0 a1 a4 a5 | a2 a3 a6 a7
+    const __m256 bs = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    a = reinterpret_cast<F>(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(as), _MM_SHUFFLE(3, 1, 2, 0))));
+    b = reinterpret_cast<F>(_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(bs), _MM_SHUFFLE(3, 1, 2, 0))));
   }
 
   static F ReadOne(const float* const* tables, I i)
@@ -61,11 +69,20 @@ struct Avx2Lanes
     return reinterpret_cast<F>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
   }
 
-  // ReadPairs through one base and per-lane element indices.
+  // ReadPairs through one base and per-lane element indices: each lane's two
+  // neighbouring samples as one 64-bit element, four lanes per gather (on
+  // some machines far cheaper than eight 32-bit elements twice).
   static void ReadIndexed(const float* base, I index, F& a, F& b)
   {
     const __m256i i = reinterpret_cast<__m256i>(index);
-    a = reinterpret_cast<F>(_mm256_i32gather_ps(base, i, 4));
-    b = reinterpret_cast<F>(_mm256_i32gather_ps(base + 1, i, 4));
+    const double* pairs = reinterpret_cast<const double*>(base);
+    // The masked form, with every lane taken: the plain one reads an
+    // unset source register in some compilers' headers.
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m256 low = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_castsi256_si128(i), all, 4));
+    const __m256 high = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_extracti128_si256(i, 1), all, 4));
+    Deinterleave(low, high, a, b);
   }
 };
