@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -205,17 +207,19 @@ TEST(VoiceFilter, BlocksMatchSampleBySampleForEveryType)
   }
 }
 
-TEST(VoiceFilter, SaturatorAtanIsStdAtanForEveryArgument)
+TEST(VoiceFilter, SaturatorAtanIsWithinOneUlpOfStdAtan)
 {
-  // Every 61st float below 0.2 of both signs (the polynomial's range), its
-  // edges, and larger and special values (std::atan itself).
-  auto check = [](float x) {
-    const float expected = std::atan(x);
-    const float got = VoiceFilter::SaturatorAtan(x);
-    return std::memcmp(&expected, &got, sizeof(float)) == 0;
+  // Every 61st float below 0.2 of both signs (the series' range), its edges,
+  // and larger and special values (std::atan itself, exactly).
+  // Distance in representable floats (+0 and -0 coincide).
+  auto ordered = [](float v) {
+    int32_t i;
+    std::memcpy(&i, &v, sizeof i);
+    return i < 0 ? static_cast<long>(INT32_MIN) - i : static_cast<long>(i);
   };
+  auto ulps = [&](float x) { return std::abs(ordered(std::atan(x)) - ordered(VoiceFilter::SaturatorAtan(x))); };
   const uint32_t limit = 0x3e4ccccdu; // 0.2f
-  long mismatches = 0;
+  long worst = 0, off = 0, count = 0;
   for (uint32_t bits = 0; bits < limit; bits += 61)
   {
     for (uint32_t sign : {0u, 0x80000000u})
@@ -223,13 +227,19 @@ TEST(VoiceFilter, SaturatorAtanIsStdAtanForEveryArgument)
       float x;
       const uint32_t u = bits | sign;
       std::memcpy(&x, &u, sizeof(float));
-      mismatches += check(x) ? 0 : 1;
+      const long d = ulps(x);
+      worst = std::max(worst, d);
+      off += d != 0;
+      ++count;
     }
   }
-  EXPECT_EQ(mismatches, 0);
-  for (float x : {0.2f, -0.2f, std::nextafter(0.2f, 0.f), 0x1p-12f, std::nextafter(0x1p-12f, 0.f), 0.5f, -3.f,
-                  1e30f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min()})
-    EXPECT_TRUE(check(x)) << x;
+  EXPECT_LE(worst, 1);
+  EXPECT_LT(off, count / 1000) << off << " of " << count << " differ by one unit";
+  std::printf("saturator atan: %ld of %ld floats below 0.2 one unit from std::atan, none further\n", off, count);
+  for (float x : {0.2f, -0.2f, 0.5f, -3.f, 1e30f, -std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(ulps(x), 0) << x;
+  for (float x : {std::nextafter(0.2f, 0.f), 0x1p-12f, std::numeric_limits<float>::denorm_min(), 0.f, -0.f})
+    EXPECT_LE(ulps(x), 1) << x;
   EXPECT_TRUE(std::isnan(VoiceFilter::SaturatorAtan(std::numeric_limits<float>::quiet_NaN())));
 }
 

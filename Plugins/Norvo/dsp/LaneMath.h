@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "VoiceFilter.h"
 #include "WaveTableOsc.h"
 
 namespace lanes
@@ -113,30 +114,19 @@ __attribute__((always_inline)) inline F<L> ClampUnit(F<L> v)
   return L::Min(L::Splat(1.f), L::Max(L::Splat(-1.f), v));
 }
 
-/** VoiceFilter::SaturatorAtan per lane: the same odd polynomial below 0.2 in
- *  magnitude, x itself below 2^-12, std::atan for the rest (NaN included). */
+/** VoiceFilter::SaturatorAtan per lane: the same series below 0.2 in
+ *  magnitude, std::atan for the rest (NaN included). */
 template <class L>
 __attribute__((always_inline)) inline F<L> SaturatorAtan(F<L> x)
 {
   const F<L> ax = And<L>(x, L::SplatInt(0x7fffffff));
   const I<L> small = ax < L::Splat(0.2f);
   const F<L> z = x * x;
-  const F<L> w = z * z;
-  // Odd and even halves by Horner steps in the scalar order; the even half's
-  // first step from 0 gives its coefficient exactly, so it starts there.
-  F<L> odd = L::Splat(1.6285819933e-02f);
-  odd = L::Splat(4.9768779427e-02f) + w * odd;
-  odd = L::Splat(6.6610731184e-02f) + w * odd;
-  odd = L::Splat(9.0908206999e-02f) + w * odd;
-  odd = L::Splat(1.4285714924e-01f) + w * odd;
-  odd = L::Splat(3.3333334327e-01f) + w * odd;
-  F<L> even = L::Splat(-3.6531571299e-02f);
-  even = L::Splat(-5.8335702866e-02f) + w * even;
-  even = L::Splat(-7.6918758452e-02f) + w * even;
-  even = L::Splat(-1.1111110449e-01f) + w * even;
-  even = L::Splat(-2.0000000298e-01f) + w * even;
-  const F<L> poly = x - x * (z * odd + w * even);
-  F<L> y = Select<L>(ax < L::Splat(0x1p-12f), x, poly);
+  F<L> p = L::Splat(VoiceFilter::kAtan9);
+  p = L::Splat(VoiceFilter::kAtan7) + z * p;
+  p = L::Splat(VoiceFilter::kAtan5) + z * p;
+  p = L::Splat(VoiceFilter::kAtan3) + z * p;
+  F<L> y = x + x * (z * p);
   if (__builtin_expect(L::MoveMask(small) != (1 << L::kWidth) - 1, 0))
   {
     alignas(32) float in[L::kWidth], out[L::kWidth];

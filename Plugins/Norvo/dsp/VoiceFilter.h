@@ -11,8 +11,6 @@
 
 #include <cmath>
 
-#include <emmintrin.h>
-
 #include "FormantFilter.h"
 
 class VoiceFilter
@@ -97,33 +95,26 @@ public:
   int LadderTap() const { return mLadderTap; }
 
   /** atan of the saturating stage. Its argument stays below 0.2 for any
-   *  signal short of heavy overdrive; there an odd polynomial gives, for every
-   *  float, exactly what std::atan gives on this platform (FilterTest checks
-   *  it) at a fraction of the cost. Larger arguments call std::atan. */
+   *  signal short of heavy overdrive; there the series to x^9 is within one
+   *  unit in the last place of std::atan (its remainder is below x^11 / 11,
+   *  1.9e-9 at 0.2; FilterTest measures the largest difference over the
+   *  floats) at a fraction of the cost. Larger arguments call std::atan. The
+   *  lane kernels compute the same operations in the same order. */
   static float SaturatorAtan(float x)
   {
-    const float ax = std::fabs(x);
-    if (!(ax < 0.2f))
+    if (!(std::fabs(x) < 0.2f))
       return std::atan(x);
-    if (ax < 0x1p-12f)
-      return x;
     const float z = x * x;
-    const float w = z * z;
-    // The odd and even halves of the polynomial in two lanes, each by Horner
-    // steps in the scalar order; the even half, one term shorter, starts
-    // from 0, so its first step gives its last coefficient exactly.
-    const __m128 wv = _mm_set1_ps(w);
-    __m128 v = _mm_setr_ps(1.6285819933e-02f, 0.f, 0.f, 0.f);
-    v = _mm_add_ps(_mm_setr_ps(4.9768779427e-02f, -3.6531571299e-02f, 0.f, 0.f), _mm_mul_ps(wv, v));
-    v = _mm_add_ps(_mm_setr_ps(6.6610731184e-02f, -5.8335702866e-02f, 0.f, 0.f), _mm_mul_ps(wv, v));
-    v = _mm_add_ps(_mm_setr_ps(9.0908206999e-02f, -7.6918758452e-02f, 0.f, 0.f), _mm_mul_ps(wv, v));
-    v = _mm_add_ps(_mm_setr_ps(1.4285714924e-01f, -1.1111110449e-01f, 0.f, 0.f), _mm_mul_ps(wv, v));
-    v = _mm_add_ps(_mm_setr_ps(3.3333334327e-01f, -2.0000000298e-01f, 0.f, 0.f), _mm_mul_ps(wv, v));
-    v = _mm_mul_ps(_mm_unpacklo_ps(_mm_set_ss(z), wv), v);
-    const float odd = _mm_cvtss_f32(v);
-    const float even = _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    return x - x * (odd + even);
+    float p = kAtan9;
+    p = kAtan7 + z * p;
+    p = kAtan5 + z * p;
+    p = kAtan3 + z * p;
+    return x + x * (z * p);
   }
+  static constexpr float kAtan3 = -1.f / 3.f;
+  static constexpr float kAtan5 = 1.f / 5.f;
+  static constexpr float kAtan7 = -1.f / 7.f;
+  static constexpr float kAtan9 = 1.f / 9.f;
 
   // Coefficients and states, readable by tests.
   float s1 = 0.f, s2 = 0.f, s3 = 0.f, s4 = 0.f;

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "TargetAvx2.h"
+#include "VoiceFilter.h"
 #include "VoiceLaneGroup.h"
 #include "WaveTableOsc.h"
-#include "TargetAvx2.h"
 
 NORVO_BEGIN_AVX2
 namespace
