@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 #include <typeinfo>
-#include <unistd.h>
 #include <vector>
 
 #include "EditorLayout.h"
 #include "EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
+#include "TempDir.h"
 #include "_Shared/Controls/IMessageboxControl.h"
 #include "plugin/NorvoTestSupport.h"
 
@@ -25,17 +25,18 @@ using namespace iplug;
 using namespace iplug::igraphics;
 namespace fs = std::filesystem;
 
-/** One folder with the fonts and the pictures, as the bundle's Resources folder holds them. */
+/** One folder with the fonts and the pictures, as the bundle's Resources folder holds them; a
+ *  fresh folder per process (a name from the process id could meet a stale folder of an
+ *  earlier process with links into a build that is gone), removed at exit. */
 inline const std::string& ResourceFolder()
 {
+  static const TempDir dir;
   static const std::string folder = [] {
-    const fs::path dir = fs::temp_directory_path() / ("norvo-editor-resources-" + std::to_string(getpid()));
-    fs::create_directories(dir);
     for (const char* source : {NORVO_TEST_RESOURCE_DIR, NORVO_TEST_PICTURES_DIR})
       for (const auto& entry : fs::directory_iterator(source))
-        if (entry.is_regular_file() && !fs::exists(dir / entry.path().filename()))
-          fs::create_symlink(entry.path(), dir / entry.path().filename());
-    return dir.string();
+        if (entry.is_regular_file())
+          fs::create_symlink(entry.path(), fs::path(dir.Path()) / entry.path().filename());
+    return dir.Path();
   }();
   return folder;
 }
