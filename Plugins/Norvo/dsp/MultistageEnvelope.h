@@ -259,6 +259,19 @@ public:
    *  chunk but must keep the timing of every sample. */
   void Skip(int n)
   {
+    // Held and idle stages, the usual case, in a few instructions.
+    if (mMode == kModeSustain || mMode == kModeIdle)
+    {
+      if (n > 0)
+        mLevel = mMode == kModeSustain ? mEnd : 0;
+      return;
+    }
+    SkipStages(n);
+  }
+
+  /** Skip through curve and flat stages. */
+  void SkipStages(int n)
+  {
     while (n > 0)
     {
       if (mMode == kModeCurve)

@@ -71,6 +71,7 @@ void VoiceFilter::SetResonance(double percent)
   mOneMinusQ = 1.f - q0;
   k = 3.5f * q0;
   mMakeup = 1.f + 3.5f * q0 * 0.45f;
+  mLastQ0 = NAN; // the next update recomputes what this overwrote
 }
 
 void VoiceFilter::SetFormantShift(double cutoffHz)
@@ -105,6 +106,18 @@ void VoiceFilter::UpdateCoefficients(int type, double cutoffHz, float cutoffMod,
   if (!std::isfinite(s1 + s2 + s3 + s4))
     s1 = s2 = s3 = s4 = 0.f;
 
+  // The same arguments give the same coefficients (a held note without
+  // filter modulation asks for them every chunk).
+  const float cutoff = static_cast<float>(cutoffHz);
+  if (cutoff == mLastCutoff && cutoffMod == mLastCutoffMod && resonanceMod == mLastResonanceMod && q0 == mLastQ0 &&
+      mSampleRate == mLastRate)
+    return;
+  mLastCutoff = cutoff;
+  mLastCutoffMod = cutoffMod;
+  mLastResonanceMod = resonanceMod;
+  mLastQ0 = q0;
+  mLastRate = mSampleRate;
+
   mCutoffMod = cutoffMod * kCutoffModRange;
   float q = q0 + resonanceMod;
   q = q > 0.f ? std::min(q, 1.f) : 0.f; // also NaN
@@ -112,7 +125,7 @@ void VoiceFilter::UpdateCoefficients(int type, double cutoffHz, float cutoffMod,
   k = 3.5f * q;
   mMakeup = 1.f + 3.5f * q * 0.45f;
 
-  float fc = static_cast<float>(cutoffHz) + mCutoffMod;
+  float fc = cutoff + mCutoffMod;
   if (!(fc <= kMaxCutoff))
     fc = kMaxCutoff; // also NaN
   fc = std::max(fc, kMinCutoff);

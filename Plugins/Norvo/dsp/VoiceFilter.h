@@ -212,4 +212,6 @@ private:
   Mode mMode = kModeLadder;
   int mSelectedType = 0; // of the last SetType
   float mTanArgument = -1.f; // of the g in force (never negative once computed)
+  // Arguments of the last ladder or state-variable update (NaN: none yet).
+  float mLastCutoff = NAN, mLastCutoffMod = NAN, mLastResonanceMod = NAN, mLastQ0 = NAN, mLastRate = NAN;
 };

@@ -92,28 +92,6 @@ const MultistageEnvelope<float>::Stretch& VoiceLaneGroup::SilentEnvelope()
   return kSilent;
 }
 
-void VoiceLaneGroup::SetEnvelope(int k, int l, const MultistageEnvelope<float>::Stretch& s)
-{
-  mEnvPosition[k][l] = s.position;
-  mEnvInvLength[k][l] = s.invLength;
-  mEnvSpan[k][l] = s.span;
-  mEnvBase[k][l] = s.base;
-  mEnvGain[k][l] = s.gain;
-  mEnvCurve[k][l] = s.curve;
-  mEnvCurveIndex[k][l] = static_cast<int32_t>(
-    (reinterpret_cast<uintptr_t>(s.curve) - reinterpret_cast<uintptr_t>(gEnvelopeCurveBase)) / sizeof(float));
-  mEnvExplicitMask[k][l] = 0;
-  mEnvExplicit[k] &= ~(1u << l);
-  // curve x 0 + base is base (up to the sign of a zero): a holding stage
-  // needs no table read.
-  const bool holds = s.invLength == 0.f && s.span == 0.f;
-  mEnvHeld[k][l] = s.base * s.gain;
-  if (holds)
-    mEnvHolding[k] |= 1u << l;
-  else
-    mEnvHolding[k] &= ~(1u << l);
-}
-
 void VoiceLaneGroup::SetEnvelopeValues(int k, int l)
 {
   // The lane's formula must still read a valid table entry: the kernel

@@ -96,7 +96,24 @@ struct VoiceLaneGroup
    *  allow it. */
   void IndexTables();
   /** Lane l's envelope of operator k over the next stretch as a formula. */
-  void SetEnvelope(int k, int l, const MultistageEnvelope<float>::Stretch& stretch);
+  void SetEnvelope(int k, int l, const MultistageEnvelope<float>::Stretch& s)
+  {
+    mEnvPosition[k][l] = s.position;
+    mEnvInvLength[k][l] = s.invLength;
+    mEnvSpan[k][l] = s.span;
+    mEnvBase[k][l] = s.base;
+    mEnvGain[k][l] = s.gain;
+    mEnvCurve[k][l] = s.curve;
+    mEnvCurveIndex[k][l] = static_cast<int32_t>(
+      (reinterpret_cast<uintptr_t>(s.curve) - reinterpret_cast<uintptr_t>(mEnvCurveBase)) / sizeof(float));
+    mEnvExplicitMask[k][l] = 0;
+    // curve x 0 + base is base (up to the sign of a zero): a holding stage
+    // needs no table read.
+    mEnvHeld[k][l] = s.base * s.gain;
+    const unsigned bit = 1u << l;
+    mEnvExplicit[k] &= ~bit;
+    mEnvHolding[k] = (s.invLength == 0.f && s.span == 0.f) ? (mEnvHolding[k] | bit) : (mEnvHolding[k] & ~bit);
+  }
   /** Lane l's envelope of operator k over the next stretch as the values
    *  the caller writes into mEnv[k][s][l]. */
   void SetEnvelopeValues(int k, int l);
