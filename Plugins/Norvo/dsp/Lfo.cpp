@@ -100,20 +100,29 @@ void Lfo::SkipBatch::Add(Lfo& lfo)
 
 void Lfo::SkipBatch::Run()
 {
-  // AdvancePhase in every lane, four to a register: subtracting +0 leaves a
-  // value as it is.
+  if (mCount == 0)
+    return;
+  // AdvancePhase in every lane, four to a register and the registers
+  // interleaved (each step waits for the one before): subtracting +0 leaves
+  // a value as it is.
   const __m128 size = _mm_set1_ps(static_cast<float>(SimpleOsc::kTableSize));
-  for (int first = 0; first < mCount; first += 4)
+  __m128 phase[kMaxLfos / 4], inc[kMaxLfos / 4];
+  const int registers = (mCount + 3) / 4;
+  for (int r = 0; r < kMaxLfos / 4; ++r)
   {
-    __m128 phase = _mm_load_ps(mPhase + first);
-    const __m128 inc = _mm_load_ps(mInc + first);
-    for (int i = 0; i < mSteps; ++i)
-    {
-      const __m128 next = _mm_add_ps(phase, inc);
-      phase = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
-    }
-    _mm_store_ps(mPhase + first, phase);
+    phase[r] = _mm_load_ps(mPhase + 4 * r);
+    inc[r] = _mm_load_ps(mInc + 4 * r);
   }
+  for (int i = 0; i < mSteps; ++i)
+  {
+    for (int r = 0; r < kMaxLfos / 4; ++r)
+    {
+      const __m128 next = _mm_add_ps(phase[r], inc[r]);
+      phase[r] = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
+    }
+  }
+  for (int r = 0; r < registers; ++r)
+    _mm_store_ps(mPhase + 4 * r, phase[r]);
   for (int k = 0; k < mCount; ++k)
     mOsc[k]->mPhase = mPhase[k];
   mCount = 0;

@@ -87,7 +87,8 @@ NorvoDSP<T>::NorvoDSP(int nVoices, GlobalParams* globalParams)
     mSynth.AddVoice(mVoices.back(), 0);
   }
   mSynth.SetPitchBendRange(24);
-  mLaneGroup = std::make_unique<VoiceLaneGroup>();
+  for (auto& group : mLaneGroups)
+    group = std::make_unique<VoiceLaneGroup>();
   mSynth.SetVoiceGroupRenderer(this);
   BuildChorusUnits(mSamplerate.load());
   RefreshRouting();
@@ -468,64 +469,86 @@ template <typename T>
 void NorvoDSP<T>::RenderVoices(iplug::SynthVoice* const* voices, int count, iplug::sample** inputs,
                                iplug::sample** outputs, int /*nInputs*/, int /*nOutputs*/, int startIdx, int nFrames)
 {
-  VoiceLaneGroup& g = *mLaneGroup;
   static constexpr float kSilence[WaveTableSet::kTableLength] = {};
   const int width = VoiceLaneWidth();
   double* out0 = outputs[0] + startIdx;
   double* out1 = outputs[1] + startIdx;
-  for (int first = 0; first < count; first += width)
+
+  // Two groups at a time, so that the kernel can run them side by side.
+  for (int first = 0; first < count; first += 2 * width)
   {
-    const int lanes = std::min(width, count - first);
-    Voice* group[VoiceLaneGroup::kMaxLanes] = {};
-    g.mLanes = lanes;
-    g.mActiveOps = 0;
-    for (int l = 0; l < lanes; ++l)
+    VoiceLaneGroup* groups[2] = {mLaneGroups[0].get(), mLaneGroups[1].get()};
+    Voice* lanesOf[2][VoiceLaneGroup::kMaxLanes] = {};
+    int numGroups = 0;
+    for (int q = 0; q < 2; ++q)
     {
-      group[l] = static_cast<Voice*>(voices[first + l]);
-      group[l]->BeginLanes(g, l, nFrames);
-    }
-    const int padded = lanes > 4 ? VoiceLaneGroup::kMaxLanes : 4;
-    for (int l = lanes; l < padded; ++l)
-      g.ClearLane(l, kSilence);
-    // The filter type is the engine's, so the voices share their mode; the
-    // kernel runs the ladder when all of them use it with one tap.
-    g.mLadder = true;
-    g.mLadderTap = group[0]->GetFilter().LadderTap();
-    for (int l = 0; l < lanes; ++l)
-    {
-      const VoiceFilter& f = group[l]->GetFilter();
-      if (!f.IsLadder() || f.LadderTap() != g.mLadderTap)
-        g.mLadder = false;
-    }
-    if (padded > 4)
+      const int start = first + q * width;
+      if (start >= count)
+        break;
+      VoiceLaneGroup& g = *groups[q];
+      const int lanes = std::min(width, count - start);
+      ++numGroups;
+      g.mLanes = lanes;
+      g.mActiveOps = 0;
+      Voice** group = lanesOf[q];
+      for (int l = 0; l < lanes; ++l)
+      {
+        group[l] = static_cast<Voice*>(voices[start + l]);
+        group[l]->BeginLanes(g, l, nFrames);
+      }
+      for (int l = lanes; l < VoiceLaneKernelWidth(lanes); ++l)
+        g.ClearLane(l, kSilence);
+      // The filter type is the engine's, so the voices share their mode; the
+      // kernel runs the ladder when all of them use it with one tap.
+      g.mLadder = true;
+      g.mLadderTap = group[0]->GetFilter().LadderTap();
+      for (int l = 0; l < lanes; ++l)
+      {
+        const VoiceFilter& f = group[l]->GetFilter();
+        if (!f.IsLadder() || f.LadderTap() != g.mLadderTap)
+          g.mLadder = false;
+      }
       g.IndexTables();
+    }
 
     for (int done = 0; done < nFrames; done += kChunkSize)
     {
       const int n = std::min(kChunkSize, nFrames - done);
-      for (int k = 0; k < kNumOperators; ++k)
+      for (int q = 0; q < numGroups; ++q)
       {
-        if (!(g.mActiveOps & (1u << k)))
-          continue;
-        const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
-        for (int s = 0; s < n; ++s)
-          g.mLevel[k][s] = static_cast<float>(level[s]);
+        VoiceLaneGroup& g = *groups[q];
+        for (int k = 0; k < kNumOperators; ++k)
+        {
+          if (!(g.mActiveOps & (1u << k)))
+            continue;
+          const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
+          for (int s = 0; s < n; ++s)
+            g.mLevel[k][s] = static_cast<float>(level[s]);
+        }
+        for (int l = 0; l < g.mLanes; ++l)
+          lanesOf[q][l]->FillLanes(g, l, n);
       }
-      for (int l = 0; l < lanes; ++l)
-        group[l]->FillLanes(g, l, n);
-      RenderVoiceLanes(g, n);
-      if (!g.mLadder)
+      RenderVoiceLanes(groups, numGroups, n);
+      for (int q = 0; q < numGroups; ++q)
       {
-        for (int l = 0; l < lanes; ++l)
-          group[l]->FilterLane(g, l, n);
+        VoiceLaneGroup& g = *groups[q];
+        if (!g.mLadder)
+        {
+          for (int l = 0; l < g.mLanes; ++l)
+            lanesOf[q][l]->FilterLane(g, l, n);
+        }
+        AddLanes(g, g.mLanes, n, out0 + done, out1 + done);
       }
-      AddLanes(g, lanes, n, out0 + done, out1 + done);
     }
-    Lfo::SkipBatch rest(nFrames - 1), whole(nFrames);
-    for (int l = 0; l < lanes; ++l)
-      group[l]->EndLanes(g, l, nFrames, rest, whole);
-    rest.Run();
-    whole.Run();
+    for (int q = 0; q < numGroups; ++q)
+    {
+      VoiceLaneGroup& g = *groups[q];
+      Lfo::SkipBatch rest(nFrames - 1), whole(nFrames);
+      for (int l = 0; l < g.mLanes; ++l)
+        lanesOf[q][l]->EndLanes(g, l, nFrames, rest, whole);
+      rest.Run();
+      whole.Run();
+    }
   }
 }
 

@@ -215,7 +215,7 @@ private:
   bool ApplyOverflow();
 
   std::vector<Voice*> mVoices; // owned
-  std::unique_ptr<VoiceLaneGroup> mLaneGroup;
+  std::unique_ptr<VoiceLaneGroup> mLaneGroups[2]; // rendered side by side
   EngineCommandQueue mCommands{kCommandQueueCapacity};
   // When the queue is full (no block ran for a long time) the latest value of
   // each parameter, and the tempo at index kNumParams, wait here instead; they

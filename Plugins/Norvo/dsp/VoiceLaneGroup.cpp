@@ -115,11 +115,30 @@ void SetVoiceLaneLimit(int lanes)
   gLaneLimit.store(lanes, std::memory_order_relaxed);
 }
 
-void RenderVoiceLanes(VoiceLaneGroup& group, int n)
+int VoiceLaneKernelWidth(int lanes)
 {
   // A group of four voices or fewer costs no more lanes than it plays.
-  if (group.mLanes > 4 && VoiceLaneWidth() == 8)
-    RenderVoiceLanesAvx2(group, n);
+  return (lanes > 4 && VoiceLaneWidth() == 8) ? 8 : 4;
+}
+
+void RenderVoiceLanes(VoiceLaneGroup* const* groups, int count, int n)
+{
+  const int width = VoiceLaneKernelWidth(groups[0]->mLanes);
+  if (count == 2)
+  {
+    const VoiceLaneGroup& a = *groups[0];
+    const VoiceLaneGroup& b = *groups[1];
+    const bool together = VoiceLaneKernelWidth(b.mLanes) == width && a.mLadder == b.mLadder &&
+                          a.mLadderTap == b.mLadderTap && (width == 4 || a.mIndexed == b.mIndexed);
+    if (!together)
+    {
+      RenderVoiceLanes(groups, 1, n);
+      RenderVoiceLanes(groups + 1, 1, n);
+      return;
+    }
+  }
+  if (width == 8)
+    RenderVoiceLanesAvx2(groups, count, n);
   else
-    RenderVoiceLanesSse2(group, n);
+    RenderVoiceLanesSse2(groups, count, n);
 }

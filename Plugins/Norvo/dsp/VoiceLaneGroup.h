@@ -123,9 +123,16 @@ struct VoiceLaneGroup
   static const float* EnvelopeCurveBase();
 };
 
-/** Renders n samples (n <= kMaxChunk) of the group: four lanes per SSE2
- *  register, or eight per AVX2 register where the machine has AVX2. */
-void RenderVoiceLanes(VoiceLaneGroup& group, int n);
+/** Lanes per register the kernel for a group of `lanes` voices uses: 8
+ *  where the machine has AVX2 and more than four voices fill the group, else 4. */
+int VoiceLaneKernelWidth(int lanes);
+
+/** Renders n samples (n <= kMaxChunk) of one group, or of two side by side
+ *  (count 2) when they use the same kernel width, filter mode, tap and table
+ *  indexing (else one after the other): four lanes per SSE2 register, or
+ *  eight per AVX2 register. Lanes up to the kernel width must be filled
+ *  (ClearLane for the lanes no voice plays). */
+void RenderVoiceLanes(VoiceLaneGroup* const* groups, int count, int n);
 
 /** Voices per group on this machine: 8 with AVX2, else 4 (or the limit). */
 int VoiceLaneWidth();
@@ -135,6 +142,7 @@ int VoiceLaneWidth();
  *  choose). Not while rendering. */
 void SetVoiceLaneLimit(int lanes);
 
-// The kernels themselves (VoiceLanesSse2.cpp, VoiceLanesAvx2.cpp).
-void RenderVoiceLanesSse2(VoiceLaneGroup& group, int n);
-void RenderVoiceLanesAvx2(VoiceLaneGroup& group, int n); // only where the CPU has AVX2
+// The kernels themselves (VoiceLanesSse2.cpp, VoiceLanesAvx2.cpp), for groups
+// that render together.
+void RenderVoiceLanesSse2(VoiceLaneGroup* const* groups, int count, int n);
+void RenderVoiceLanesAvx2(VoiceLaneGroup* const* groups, int count, int n); // only where the CPU has AVX2

@@ -11,16 +11,34 @@
 namespace lanes
 {
 
-// Operator k's envelope in every lane at sample s of the stretch:
-// MultistageEnvelope's level times its gain, from the lane's formula or its
-// values.
-template <class L, bool Indexed>
-__attribute__((always_inline)) inline F<L> Envelope(const VoiceLaneGroup& g, int k, int s)
+// How operator k's envelope reaches the kernel over a stretch.
+enum EEnvelopeForm
+{
+  kEnvValues,  // every lane's values in mEnv
+  kEnvHeld,    // every lane holds one level (mEnvHeld)
+  kEnvFormula, // the lanes' formulas
+  kEnvMixed    // formulas, and values for the lanes of mEnvExplicit
+};
+
+template <class L>
+int EnvelopeForm(const VoiceLaneGroup& g, int k)
 {
   constexpr unsigned kAll = (1u << L::kWidth) - 1;
   if ((g.mEnvExplicit[k] & kAll) == kAll)
-    return L::Load(g.mEnv[k][s]);
+    return kEnvValues;
   if ((g.mEnvHolding[k] & kAll) == kAll)
+    return kEnvHeld;
+  return (g.mEnvExplicit[k] & kAll) == 0 ? kEnvFormula : kEnvMixed;
+}
+
+// Operator k's envelope in every lane at sample s of the stretch:
+// MultistageEnvelope's level times its gain.
+template <class L, bool Indexed>
+__attribute__((always_inline)) inline F<L> Envelope(const VoiceLaneGroup& g, int form, int k, int s)
+{
+  if (form == kEnvValues)
+    return L::Load(g.mEnv[k][s]);
+  if (form == kEnvHeld)
     return L::Load(g.mEnvHeld[k]);
   constexpr float kCurveScale = static_cast<float>(EnvelopeStageParameter::kCurveTableSize);
   const I<L> position = L::LoadInt(g.mEnvPosition[k]) + L::SplatInt(s);
@@ -32,14 +50,14 @@ __attribute__((always_inline)) inline F<L> Envelope(const VoiceLaneGroup& g, int
   else
     curve = L::ReadOne(g.mEnvCurve[k], index);
   const F<L> level = (curve * L::Load(g.mEnvSpan[k]) + L::Load(g.mEnvBase[k])) * L::Load(g.mEnvGain[k]);
-  if (g.mEnvExplicit[k] == 0)
+  if (form == kEnvFormula)
     return level;
   return Select<L>(L::LoadInt(g.mEnvExplicitMask[k]), L::Load(g.mEnv[k][s]), level);
 }
 
 // One operator of every lane for one sample: its clamped output.
 template <class L, bool Indexed>
-__attribute__((always_inline)) inline F<L> Operator(const VoiceLaneGroup& g, int k, int s, F<L>& phase,
+__attribute__((always_inline)) inline F<L> Operator(const VoiceLaneGroup& g, int form, int k, int s, F<L>& phase,
                                                     F<L> step, F<L> modIn, F<L> offset, F<L> levelMod)
 {
   F<L> x;
@@ -47,7 +65,7 @@ __attribute__((always_inline)) inline F<L> Operator(const VoiceLaneGroup& g, int
     x = StepIndexed<L>(g.mTableBase, L::LoadInt(g.mTableIndex[k]), phase, step, modIn + offset);
   else
     x = Step<L>(g.mTable[k], phase, step, modIn + offset);
-  const F<L> amp = Envelope<L, Indexed>(g, k, s) * L::Splat(g.mLevel[k][s]) + levelMod;
+  const F<L> amp = Envelope<L, Indexed>(g, form, k, s) * L::Splat(g.mLevel[k][s]) + levelMod;
   return ClampUnit<L>(x * amp);
 }
 
@@ -118,43 +136,71 @@ struct Ladder
 // Tap: the ladder's output tap, or kNoLadder to leave the filter input.
 constexpr int kNoLadder = 100;
 
+// One group's sample loop: its state in locals, one sample per Sample call.
 template <class L, int Tap, bool Indexed>
-void RenderLoop(VoiceLaneGroup& g, int n)
+struct GroupLoop
 {
-  F<L> phase0 = L::Load(g.mPhase[0]), phase1 = L::Load(g.mPhase[1]);
-  F<L> phase2 = L::Load(g.mPhase[2]), phase3 = L::Load(g.mPhase[3]);
-  const F<L> step0 = L::Load(g.mStep[0]), step1 = L::Load(g.mStep[1]);
-  const F<L> step2 = L::Load(g.mStep[2]), step3 = L::Load(g.mStep[3]);
-  F<L> mod0 = L::Load(g.mModIn[0]), mod1 = L::Load(g.mModIn[1]);
-  F<L> mod2 = L::Load(g.mModIn[2]), mod3 = L::Load(g.mModIn[3]);
-  const F<L> dBA = L::Load(g.mDepth[VoiceLaneGroup::kDepthBA]), dCA = L::Load(g.mDepth[VoiceLaneGroup::kDepthCA]);
-  const F<L> dDA = L::Load(g.mDepth[VoiceLaneGroup::kDepthDA]), dCB = L::Load(g.mDepth[VoiceLaneGroup::kDepthCB]);
-  const F<L> dDB = L::Load(g.mDepth[VoiceLaneGroup::kDepthDB]), dDC = L::Load(g.mDepth[VoiceLaneGroup::kDepthDC]);
-  const F<L> dDD = L::Load(g.mDepth[VoiceLaneGroup::kDepthDD]);
-  const F<L> voiceGain = L::Load(g.mVoiceGain);
-  const unsigned active = g.mActiveOps;
-  const F<L> zero = L::Splat(0.f);
-  Ladder<L> ladder(g);
+  VoiceLaneGroup& g;
+  F<L> phase0, phase1, phase2, phase3;
+  const F<L> step0, step1, step2, step3;
+  F<L> mod0, mod1, mod2, mod3;
+  const F<L> dBA, dCA, dDA, dCB, dDB, dDC, dDD;
+  const F<L> voiceGain;
+  const unsigned active;
+  const int form0, form1, form2, form3; // EEnvelopeForm of each operator
+  Ladder<L> ladder;
 
-  for (int s = 0; s < n; ++s)
+  explicit GroupLoop(VoiceLaneGroup& group)
+    : g(group)
+    , phase0(L::Load(g.mPhase[0]))
+    , phase1(L::Load(g.mPhase[1]))
+    , phase2(L::Load(g.mPhase[2]))
+    , phase3(L::Load(g.mPhase[3]))
+    , step0(L::Load(g.mStep[0]))
+    , step1(L::Load(g.mStep[1]))
+    , step2(L::Load(g.mStep[2]))
+    , step3(L::Load(g.mStep[3]))
+    , mod0(L::Load(g.mModIn[0]))
+    , mod1(L::Load(g.mModIn[1]))
+    , mod2(L::Load(g.mModIn[2]))
+    , mod3(L::Load(g.mModIn[3]))
+    , dBA(L::Load(g.mDepth[VoiceLaneGroup::kDepthBA]))
+    , dCA(L::Load(g.mDepth[VoiceLaneGroup::kDepthCA]))
+    , dDA(L::Load(g.mDepth[VoiceLaneGroup::kDepthDA]))
+    , dCB(L::Load(g.mDepth[VoiceLaneGroup::kDepthCB]))
+    , dDB(L::Load(g.mDepth[VoiceLaneGroup::kDepthDB]))
+    , dDC(L::Load(g.mDepth[VoiceLaneGroup::kDepthDC]))
+    , dDD(L::Load(g.mDepth[VoiceLaneGroup::kDepthDD]))
+    , voiceGain(L::Load(g.mVoiceGain))
+    , active(g.mActiveOps)
+    , form0(EnvelopeForm<L>(g, 0))
+    , form1(EnvelopeForm<L>(g, 1))
+    , form2(EnvelopeForm<L>(g, 2))
+    , form3(EnvelopeForm<L>(g, 3))
+    , ladder(g)
+  {
+  }
+
+  __attribute__((always_inline)) void Sample(int s)
   {
     // An operator no lane plays adds exactly 0 to every input and to the
     // mix; its phase runs on all the same.
+    const F<L> zero = L::Splat(0.f);
     F<L> out0 = zero, out1 = zero, out2 = zero, out3 = zero;
     if (active & 1u)
-      out0 = Operator<L, Indexed>(g, 0, s, phase0, step0, mod0, L::Load(g.mPhaseOffset[0]), L::Load(g.mLevelMod[0]));
+      out0 = Operator<L, Indexed>(g, form0, 0, s, phase0, step0, mod0, L::Load(g.mPhaseOffset[0]), L::Load(g.mLevelMod[0]));
     else
       phase0 = Advance<L>(phase0, step0);
     if (active & 2u)
-      out1 = Operator<L, Indexed>(g, 1, s, phase1, step1, mod1, L::Load(g.mPhaseOffset[1]), L::Load(g.mLevelMod[1]));
+      out1 = Operator<L, Indexed>(g, form1, 1, s, phase1, step1, mod1, L::Load(g.mPhaseOffset[1]), L::Load(g.mLevelMod[1]));
     else
       phase1 = Advance<L>(phase1, step1);
     if (active & 4u)
-      out2 = Operator<L, Indexed>(g, 2, s, phase2, step2, mod2, L::Load(g.mPhaseOffset[2]), L::Load(g.mLevelMod[2]));
+      out2 = Operator<L, Indexed>(g, form2, 2, s, phase2, step2, mod2, L::Load(g.mPhaseOffset[2]), L::Load(g.mLevelMod[2]));
     else
       phase2 = Advance<L>(phase2, step2);
     if (active & 8u)
-      out3 = Operator<L, Indexed>(g, 3, s, phase3, step3, mod3, L::Load(g.mPhaseOffset[3]), L::Load(g.mLevelMod[3]));
+      out3 = Operator<L, Indexed>(g, form3, 3, s, phase3, step3, mod3, L::Load(g.mPhaseOffset[3]), L::Load(g.mLevelMod[3]));
     else
       phase3 = Advance<L>(phase3, step3);
 
@@ -174,42 +220,72 @@ void RenderLoop(VoiceLaneGroup& g, int n)
       L::Store(g.mOut[s], ladder.template Process<Tap>(mix));
   }
 
-  L::Store(g.mPhase[0], phase0);
-  L::Store(g.mPhase[1], phase1);
-  L::Store(g.mPhase[2], phase2);
-  L::Store(g.mPhase[3], phase3);
-  L::Store(g.mModIn[0], mod0);
-  L::Store(g.mModIn[1], mod1);
-  L::Store(g.mModIn[2], mod2);
-  L::Store(g.mModIn[3], mod3);
-  if constexpr (Tap != kNoLadder)
-    ladder.Store(g);
+  void Store()
+  {
+    L::Store(g.mPhase[0], phase0);
+    L::Store(g.mPhase[1], phase1);
+    L::Store(g.mPhase[2], phase2);
+    L::Store(g.mPhase[3], phase3);
+    L::Store(g.mModIn[0], mod0);
+    L::Store(g.mModIn[1], mod1);
+    L::Store(g.mModIn[2], mod2);
+    L::Store(g.mModIn[3], mod3);
+    if constexpr (Tap != kNoLadder)
+      ladder.Store(g);
+  }
+};
+
+// One group, or two side by side: each sample's dependency chains (the
+// feedback operator, the ladder) are long, and a second group's fill the
+// time the first one waits.
+template <class L, int Tap, bool Indexed>
+void RenderLoop(VoiceLaneGroup* const* groups, int count, int n)
+{
+  if (count == 2)
+  {
+    GroupLoop<L, Tap, Indexed> a(*groups[0]), b(*groups[1]);
+    for (int s = 0; s < n; ++s)
+    {
+      a.Sample(s);
+      b.Sample(s);
+    }
+    a.Store();
+    b.Store();
+    return;
+  }
+  GroupLoop<L, Tap, Indexed> a(*groups[0]);
+  for (int s = 0; s < n; ++s)
+    a.Sample(s);
+  a.Store();
 }
 
 template <class L, bool Indexed>
-void RenderTap(VoiceLaneGroup& g, int n)
+void RenderTap(VoiceLaneGroup* const* groups, int count, int n)
 {
+  const VoiceLaneGroup& g = *groups[0];
   if (!g.mLadder)
-    return RenderLoop<L, kNoLadder, Indexed>(g, n);
+    return RenderLoop<L, kNoLadder, Indexed>(groups, count, n);
   switch (g.mLadderTap)
   {
-  case 0: return RenderLoop<L, 0, Indexed>(g, n);
-  case 1: return RenderLoop<L, 1, Indexed>(g, n);
-  case 2: return RenderLoop<L, 2, Indexed>(g, n);
-  case 3: return RenderLoop<L, 3, Indexed>(g, n);
-  default: return RenderLoop<L, -1, Indexed>(g, n);
+  case 0: return RenderLoop<L, 0, Indexed>(groups, count, n);
+  case 1: return RenderLoop<L, 1, Indexed>(groups, count, n);
+  case 2: return RenderLoop<L, 2, Indexed>(groups, count, n);
+  case 3: return RenderLoop<L, 3, Indexed>(groups, count, n);
+  default: return RenderLoop<L, -1, Indexed>(groups, count, n);
   }
 }
 
+/** Renders n samples of one group or of two that share their filter mode,
+ *  tap and table indexing. */
 template <class L>
-void Render(VoiceLaneGroup& g, int n)
+void Render(VoiceLaneGroup* const* groups, int count, int n)
 {
   if constexpr (L::kGathers)
   {
-    if (g.mIndexed)
-      return RenderTap<L, true>(g, n);
+    if (groups[0]->mIndexed)
+      return RenderTap<L, true>(groups, count, n);
   }
-  RenderTap<L, false>(g, n);
+  RenderTap<L, false>(groups, count, n);
 }
 
 } // namespace lanes

@@ -17,8 +17,8 @@ namespace
 } // namespace
 #include "VoiceLaneKernel.h"
 
-void RenderVoiceLanesAvx2(VoiceLaneGroup& group, int n)
+void RenderVoiceLanesAvx2(VoiceLaneGroup* const* groups, int count, int n)
 {
-  lanes::Render<Avx2Lanes>(group, n);
+  lanes::Render<Avx2Lanes>(groups, count, n);
 }
 NORVO_END_AVX2
