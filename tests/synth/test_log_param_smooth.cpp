@@ -48,3 +48,41 @@ TEST(LogParamSmoothTest, DecayEndsInExactZeroAndNonFiniteTargetsHold)
   for (int i = 0; i < 16; ++i)
     EXPECT_EQ(buf[i], 0.5);
 }
+
+// A settled channel's buffer holds its value in every later block without
+// being written again: a longer block fills only the new tail, another
+// buffer or a jump of the value writes every sample, ForgetOutputs too.
+TEST(LogParamSmoothTest, SettledChannelsKeepTheirSamplesAndRefillWhatIsNew)
+{
+  LogParamSmooth<double, 1> smoother(0.25);
+  const double target[1] = {0.25};
+  std::vector<double> buf(64, -1.), other(64, -1.);
+  double* out[1] = {buf.data()};
+  smoother.ProcessBlock(target, out, 32);
+  EXPECT_TRUE(smoother.IsSettled(0));
+  for (int i = 0; i < 32; ++i)
+    ASSERT_EQ(buf[i], 0.25) << i;
+  EXPECT_EQ(buf[32], -1.);
+
+  buf[3] = 7.; // not the smoother's to repair: it does not look again
+  smoother.ProcessBlock(target, out, 64);
+  EXPECT_EQ(buf[3], 7.);
+  for (int i = 32; i < 64; ++i)
+    ASSERT_EQ(buf[i], 0.25) << i;
+
+  smoother.ForgetOutputs();
+  smoother.ProcessBlock(target, out, 64);
+  EXPECT_EQ(buf[3], 0.25);
+
+  double* elsewhere[1] = {other.data()};
+  smoother.ProcessBlock(target, elsewhere, 16);
+  for (int i = 0; i < 16; ++i)
+    ASSERT_EQ(other[i], 0.25) << i;
+
+  smoother.SetSmoothedValue(0, 1.);
+  EXPECT_FALSE(smoother.IsSettled(0));
+  smoother.ProcessBlock(target, out, 8);
+  EXPECT_FALSE(smoother.IsSettled(0));
+  EXPECT_LT(buf[0], 1.);
+  EXPECT_GT(buf[0], 0.9);
+}

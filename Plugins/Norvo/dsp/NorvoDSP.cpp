@@ -245,6 +245,7 @@ void NorvoDSP<T>::Reset(double sampleRate, int blockSize)
 
   mModulationsData.Resize(blockSize * kNumSmoothedParams);
   std::fill(mModulationsData.Get(), mModulationsData.Get() + blockSize * kNumSmoothedParams, 0.);
+  mParamSmoother.ForgetOutputs();
   mModulations.Empty(false);
   for (int c = 0; c < kNumSmoothedParams; ++c)
     mModulations.Add(mModulationsData.Get() + c * blockSize);
@@ -563,7 +564,10 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
   double** channels = const_cast<double**>(mModulations.GetList());
   mParamSmoother.ProcessBlock(mParamsToSmooth, channels, nFrames);
   for (int k = 0; k < kNumOperators; ++k)
-    mOpLevelZero[k] = IsAllZero(channels[kSmoothOpALevel + k], nFrames);
+  {
+    const int c = kSmoothOpALevel + k;
+    mOpLevelZero[k] = mParamSmoother.IsSettled(c) ? IsAllZero(channels[c], 1) : IsAllZero(channels[c], nFrames);
+  }
 
   double* voiceOut[2] = {left, right};
   const bool voicesRendered =

@@ -44,9 +44,16 @@ public:
         next = T(0);
       if (std::memcmp(&next, &y, sizeof(T)) == 0)
       {
-        std::fill(out, out + std::max(nFrames, 0), y);
+        // The samples the last calls wrote there already hold it.
+        const bool same = mSettledOut[c] == out;
+        const int n = std::max(nFrames, 0);
+        const int from = same ? std::min(mSettledCount[c], n) : 0;
+        std::fill(out + from, out + n, y);
+        mSettledCount[c] = same ? std::max(mSettledCount[c], n) : n;
+        mSettledOut[c] = out;
         continue;
       }
+      mSettledOut[c] = nullptr;
       for (int s = 0; s < nFrames; ++s)
       {
         y = x * a + y * b;
@@ -62,13 +69,32 @@ public:
   void SetSmoothedValue(int channel, T value)
   {
     if (channel >= 0 && channel < NC)
+    {
       mState[channel] = value;
+      mSettledOut[channel] = nullptr;
+    }
+  }
+
+  // The last ProcessBlock wrote one value, the state, into every sample of
+  // the channel. A settled channel's samples are not written again by the
+  // next calls while they stay settled into the same buffer: the caller
+  // leaves them as they are.
+  bool IsSettled(int channel) const { return channel >= 0 && channel < NC && mSettledOut[channel] != nullptr; }
+
+  // The output buffers were replaced or written by someone else: the next
+  // call writes every sample again.
+  void ForgetOutputs()
+  {
+    for (T*& out : mSettledOut)
+      out = nullptr;
   }
 
   T GetSmoothedValue(int channel) const { return (channel >= 0 && channel < NC) ? mState[channel] : T(0); }
 
 private:
   T mState[NC];
+  T* mSettledOut[NC] = {};  // where the settled state was written
+  int mSettledCount[NC] = {}; // samples from there that hold it
 };
 
 } // namespace iplug

@@ -334,32 +334,26 @@ bool MidiSynth::ProcessBlockSection(sample** inputs, sample** outputs, int nInpu
       ++mQueueHead;
       --mQueueCount;
     }
-    if (mGroupRenderer)
-    {
-      SynthVoice* busy[VoiceAllocator::kMaxVoices];
-      int count = 0;
-      for (int i = 0; i < nVoices; ++i)
-      {
-        SynthVoice* v = mVoiceAllocator.GetVoice(i);
-        if (v->GetBusy())
-          busy[count++] = v;
-      }
-      if (count > 0)
-      {
-        mGroupRenderer->RenderVoices(busy, count, inputs, outputs, nInputs, nOutputs, start, len);
-        rendered = true;
-      }
+    if (mAllIdle && mVoiceAllocator.GetTriggerCount() == mIdleTriggerCount)
       continue;
-    }
+    SynthVoice* busy[VoiceAllocator::kMaxVoices];
+    int count = 0;
     for (int i = 0; i < nVoices; ++i)
     {
       SynthVoice* v = mVoiceAllocator.GetVoice(i);
       if (v->GetBusy())
-      {
-        v->ProcessSamplesAccumulating(inputs, outputs, nInputs, nOutputs, start, len);
-        rendered = true;
-      }
+        busy[count++] = v;
     }
+    mAllIdle = count == 0;
+    mIdleTriggerCount = mVoiceAllocator.GetTriggerCount();
+    if (count == 0)
+      continue;
+    rendered = true;
+    if (mGroupRenderer)
+      mGroupRenderer->RenderVoices(busy, count, inputs, outputs, nInputs, nOutputs, start, len);
+    else
+      for (int i = 0; i < count; ++i)
+        busy[i]->ProcessSamplesAccumulating(inputs, outputs, nInputs, nOutputs, start, len);
   }
   if (mQueueCount == 0)
     mQueueHead = 0;

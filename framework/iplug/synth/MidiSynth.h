@@ -140,6 +140,10 @@ private:
 
   VoiceAllocator mVoiceAllocator;
   VoiceGroupRenderer* mGroupRenderer = nullptr;
+  // No voice was busy at the last look and none has been triggered since
+  // (trigger count then): the chunks need not ask the voices.
+  bool mAllIdle = false;
+  uint64_t mIdleTriggerCount = 0;
   int mChunkSize;
   int64_t mSampleTime = 0;
 

@@ -24,7 +24,8 @@ public:
   virtual ~SynthVoice() = default;
 
   // True while the voice makes sound; idle voices are neither rendered nor
-  // counted as sounding and are the first candidates for a new note.
+  // counted as sounding and are the first candidates for a new note. A voice
+  // that is not busy stays so until its next Trigger.
   virtual bool GetBusy() const = 0;
 
   // A note starts. velocity is 0..1; retrigger is true when the voice was still

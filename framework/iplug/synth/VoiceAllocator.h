@@ -46,6 +46,8 @@ public:
   // Voices are not owned. Returns false when kMaxVoices are already added.
   bool AddVoice(SynthVoice* voice, int zone);
   int GetNVoices() const { return mNumVoices; }
+  // Notes started so far (each Trigger call counts one).
+  uint64_t GetTriggerCount() const { return mTriggerCounter; }
   SynthVoice* GetVoice(int index) const { return (index >= 0 && index < mNumVoices) ? mVoices[index] : nullptr; }
   int GetVoiceZone(int index) const { return (index >= 0 && index < mNumVoices) ? mZones[index] : 0; }
 
