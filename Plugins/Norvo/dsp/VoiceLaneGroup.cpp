@@ -48,7 +48,11 @@ void VoiceLaneGroup::ClearLane(int l, const float* silence)
 
 void VoiceLaneGroup::IndexTables()
 {
-  const int lanes = mLanes > 4 ? kMaxLanes : 4;
+  // Held notes keep their tables: the indices of the last call still hold.
+  if (std::memcmp(mIndexedTables, mTable, sizeof(mTable)) == 0)
+    return;
+  std::memcpy(mIndexedTables, mTable, sizeof(mTable));
+  const int lanes = kMaxLanes; // a group of four leaves the rest from earlier groups: harmless here
   uintptr_t low = UINTPTR_MAX, high = 0;
   for (int k = 0; k < kOps; ++k)
   {

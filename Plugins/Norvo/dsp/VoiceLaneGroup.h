@@ -45,6 +45,7 @@ struct VoiceLaneGroup
   const float* mTableBase = nullptr;
   alignas(32) int32_t mTableIndex[kOps][kMaxLanes];
   bool mIndexed = false;
+  const float* mIndexedTables[kOps][kMaxLanes] = {}; // mTable at the last IndexTables
 
   // The ladder's coefficients and states, per chunk.
   alignas(32) float mG[kMaxLanes];
