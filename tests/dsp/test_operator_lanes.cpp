@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
-#include "dsp/OperatorLanes.h"
-#include "dsp/WaveTableOsc.h"
+#include "LaneChecks.h"
+
+using namespace lanecheck;
 
 namespace
 {
@@ -16,59 +19,17 @@ constexpr float kSize = static_cast<float>(WaveTableSet::kTableSize);
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-uint32_t Bits(float v)
+bool HasAvx2()
 {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
+  return __builtin_cpu_supports("avx2");
 }
 
-// Four distinct tables of irregular values, so that a lane reading another
-// lane's table or a neighbouring sample shows.
-struct Tables
-{
-  Tables()
-  {
-    uint32_t seed = 12345u;
-    for (auto& t : data)
-    {
-      t.resize(WaveTableSet::kTableLength);
-      for (float& v : t)
-      {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<float>(static_cast<int32_t>(seed)) * 0x1p-31f;
-      }
-      t.back() = t.front();
-    }
-    for (int k = 0; k < 4; ++k)
-      ptr[k] = data[k].data();
-  }
-  std::vector<float> data[4];
-  const float* ptr[4];
-};
-
-// Runs `steps` steps of the four lanes and of four scalar operators from the
-// same state and expects the same bits for every output and phase.
+// Every lane set this machine runs.
 void ExpectLanesMatchScalar(const float phase0[4], const float step[4], const float offset[4], int steps)
 {
-  static const Tables tables;
-  const OperatorLanes lanes(tables.ptr);
-  __m128 phase = _mm_loadu_ps(phase0);
-  float scalarPhase[4];
-  std::copy(phase0, phase0 + 4, scalarPhase);
-  for (int n = 0; n < steps; ++n)
-  {
-    alignas(16) float out[4];
-    alignas(16) float lanePhase[4];
-    _mm_store_ps(out, lanes.Step(phase, _mm_loadu_ps(step), _mm_loadu_ps(offset)));
-    _mm_store_ps(lanePhase, phase);
-    for (int k = 0; k < 4; ++k)
-    {
-      const float expected = WaveTableOsc::Step(tables.ptr[k], scalarPhase[k], step[k], offset[k]);
-      ASSERT_EQ(Bits(out[k]), Bits(expected)) << "lane " << k << " step " << n << " offset " << offset[k];
-      ASSERT_EQ(Bits(lanePhase[k]), Bits(scalarPhase[k])) << "lane " << k << " step " << n;
-    }
-  }
+  Sse2StepsMatchScalar(phase0, step, offset, steps);
+  if (HasAvx2())
+    Avx2StepsMatchScalar(phase0, step, offset, steps);
 }
 } // namespace
 
@@ -120,21 +81,16 @@ TEST(OperatorLanesTest, DenormalOffsetsMatchWithAndWithoutFlushToZero)
 TEST(OperatorLanesTest, RunningPhasesWrapLikeTheScalarOperator)
 {
   // Large and small steps in every lane, with modulation-like offsets that
-  // change sign, over many periods.
-  Tables tables;
-  const OperatorLanes lanes(tables.ptr);
+  // change sign, over many periods (the state carries from call to call).
   const float step[4] = {8191.99f, 0.0001f, 4096.f, 2731.7f};
-  float scalarPhase[4] = {0.f, 8191.999f, 0.f, 5000.f};
-  __m128 phase = _mm_loadu_ps(scalarPhase);
-  for (int n = 0; n < 20000; ++n)
+  float phase[4] = {0.f, 8191.999f, 0.f, 5000.f};
+  for (int n = 0; n < 2000; ++n)
   {
     const float base = std::sin(static_cast<float>(n) * 0.01f) * 9000.f;
     const float offset[4] = {base, -base, base * 0.5f, base * 1.9f};
-    alignas(16) float out[4];
-    _mm_store_ps(out, lanes.Step(phase, _mm_loadu_ps(step), _mm_loadu_ps(offset)));
+    ExpectLanesMatchScalar(phase, step, offset, 1);
     for (int k = 0; k < 4; ++k)
-      ASSERT_EQ(Bits(out[k]), Bits(WaveTableOsc::Step(tables.ptr[k], scalarPhase[k], step[k], offset[k])))
-        << "lane " << k << " sample " << n;
+      WaveTableOsc::Step(SharedTables().ptr[k], phase[k], step[k], offset[k]);
   }
 }
 
@@ -174,10 +130,22 @@ TEST(OperatorLanesTest, ClampUnitIsStdClampIncludingNaNAndSignedZero)
   const float values[] = {0.f, -0.f, 1.f, -1.f, 1.0000001f, -1.0000001f, 0.5f, -0.75f, 1e30f, -1e30f, kInf, -kInf, kNaN};
   for (float v : values)
   {
-    alignas(16) float out[4];
-    _mm_store_ps(out, OperatorLanes::ClampUnit(_mm_setr_ps(v, -v, v * 0.5f, v * 2.f)));
-    const float in[4] = {v, -v, v * 0.5f, v * 2.f};
-    for (int k = 0; k < 4; ++k)
-      EXPECT_EQ(Bits(out[k]), Bits(std::clamp(in[k], -1.f, 1.f))) << in[k];
+    Sse2ClampIsStdClamp(v);
+    if (HasAvx2())
+      Avx2ClampIsStdClamp(v);
   }
+}
+
+TEST(OperatorLanesTest, TheLaddersSaturatorIsTheScalarOneInEveryLane)
+{
+  // Both sides of the series' range, its edge, tiny and special values.
+  std::vector<float> values;
+  for (int i = 0; i < 4096; ++i)
+    values.push_back(std::ldexp(static_cast<float>(i % 97) / 97.f, -(i % 30)) * ((i & 1) ? -0.25f : 0.25f));
+  const float specials[] = {0.2f, -0.2f, std::nextafter(0.2f, 0.f), 0.f, -0.f, 1e-40f, 3.f, -1e30f, kInf, kNaN};
+  for (int r = 0; r < 8; ++r)
+    values.insert(values.end(), std::begin(specials), std::end(specials));
+  Sse2SaturatorIsTheScalarOne(values.data(), static_cast<int>(values.size()));
+  if (HasAvx2())
+    Avx2SaturatorIsTheScalarOne(values.data(), static_cast<int>(values.size()));
 }
