@@ -123,31 +123,37 @@ public:
         mTargetsZero = true;
       }
     }
-    else if (!mRoutesInUse.exchange(true, std::memory_order_acquire))
-    {
-      if (mRoutesStale.exchange(false, std::memory_order_acq_rel))
-        SetRoutes(BuildRoutes());
-      T targets[kNumModTargets] = {};
-      T phase[4] = {};
-      for (int r = 0; r < mRoutes.mCount; ++r)
-      {
-        const Route& route = mRoutes.mList[r];
-        const T src = mSources[route.mSource];
-        const T amount = static_cast<T>(mSlots[route.mSlot].mAmount);
-        switch (route.mKind)
-        {
-        case kRouteTarget: targets[route.mIndex] += src * amount; break;
-        case kRoutePhase: phase[route.mIndex] += (src * amount) * static_cast<T>(kPhaseScale); break;
-        default: targets[route.mIndex] += (src * static_cast<T>(12)) * amount; break;
-        }
-      }
-      mRoutesInUse.store(false, std::memory_order_release);
-      std::memcpy(mTargets, targets, sizeof(mTargets));
-      std::memcpy(mPhaseTargets, phase, sizeof(mPhaseTargets));
-      mTargetsZero = false;
-    }
+    else
+      SumRoutes();
     for (int op = 0; op < 4; ++op)
       mParams->mOp[op].mPhaseMod = static_cast<float>(mPhaseTargets[op]);
+  }
+
+  /** The sums of the routes, unless they are taken (then the last sums stay). */
+  __attribute__((noinline)) void SumRoutes()
+  {
+    if (mRoutesInUse.exchange(true, std::memory_order_acquire))
+      return;
+    if (mRoutesStale.exchange(false, std::memory_order_acq_rel))
+      SetRoutes(BuildRoutes());
+    T targets[kNumModTargets] = {};
+    T phase[4] = {};
+    for (int r = 0; r < mRoutes.mCount; ++r)
+    {
+      const Route& route = mRoutes.mList[r];
+      const T src = mSources[route.mSource];
+      const T amount = static_cast<T>(mSlots[route.mSlot].mAmount);
+      switch (route.mKind)
+      {
+      case kRouteTarget: targets[route.mIndex] += src * amount; break;
+      case kRoutePhase: phase[route.mIndex] += (src * amount) * static_cast<T>(kPhaseScale); break;
+      default: targets[route.mIndex] += (src * static_cast<T>(12)) * amount; break;
+      }
+    }
+    mRoutesInUse.store(false, std::memory_order_release);
+    std::memcpy(mTargets, targets, sizeof(mTargets));
+    std::memcpy(mPhaseTargets, phase, sizeof(mPhaseTargets));
+    mTargetsZero = false;
   }
 
   T mTargets[kNumModTargets] = {};

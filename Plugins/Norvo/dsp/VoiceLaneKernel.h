@@ -206,14 +206,24 @@ struct GroupLoop
 
     // Inputs for the next sample: A = (rBA B + rCA C) + rDA D, B = rCB C +
     // rDB D, C = rDC D, D = rDD D.
-    mod0 = (dBA * out1 + dCA * out2) + dDA * out3;
-    mod1 = dCB * out2 + dDB * out3;
-    mod2 = dDC * out3;
-    mod3 = dDD * out3;
-
-    const F<L> mix = voiceGain * (((out0 * L::Load(g.mMixGain[0]) + out1 * L::Load(g.mMixGain[1])) +
-                                   out2 * L::Load(g.mMixGain[2])) +
-                                  out3 * L::Load(g.mMixGain[3]));
+    // With only operator A playing (the Init sound) every input is 0 and the
+    // mix is A's share (up to the sign of a zero).
+    F<L> mix;
+    if (active == 1u)
+    {
+      mod0 = mod1 = mod2 = mod3 = zero;
+      mix = voiceGain * (out0 * L::Load(g.mMixGain[0]));
+    }
+    else
+    {
+      mod0 = (dBA * out1 + dCA * out2) + dDA * out3;
+      mod1 = dCB * out2 + dDB * out3;
+      mod2 = dDC * out3;
+      mod3 = dDD * out3;
+      mix = voiceGain * (((out0 * L::Load(g.mMixGain[0]) + out1 * L::Load(g.mMixGain[1])) +
+                          out2 * L::Load(g.mMixGain[2])) +
+                         out3 * L::Load(g.mMixGain[3]));
+    }
     if constexpr (Tap == kNoLadder)
       L::Store(g.mOut[s], mix);
     else
