@@ -5,6 +5,7 @@
 #include <xmmintrin.h>
 
 #include "GlobalParams.h"
+#include "VoiceLaneGroup.h"
 
 float Lfo::GetQNScalar(int division)
 {
@@ -82,48 +83,41 @@ void Lfo::Skip(int n)
     mSimpleOsc.SkipTable(n);
 }
 
-void Lfo::SkipBatch::Add(Lfo& lfo)
-{
-  const LfoParams& p = *lfo.mParams;
-  const bool delaying = !p.mFreeRun && lfo.mDelayCounter < p.mDelaySamples;
-  if (mSteps <= 0 || delaying || p.mWaveform >= kLfoPerlin || p.mWaveformIdx >= kLfoSampleHold ||
-      mCount == kMaxLfos)
-  {
-    lfo.Skip(mSteps);
-    return;
-  }
-  mOsc[mCount] = &lfo.mSimpleOsc;
-  mPhase[mCount] = lfo.mSimpleOsc.mPhase;
-  mInc[mCount] = lfo.mSimpleOsc.mPhaseInc;
-  ++mCount;
-}
-
 void Lfo::SkipBatch::Run()
 {
   if (mCount == 0)
     return;
-  // AdvancePhase in every lane, four to a register and the registers
-  // interleaved (each step waits for the one before): subtracting +0 leaves
-  // a value as it is.
-  const __m128 size = _mm_set1_ps(static_cast<float>(SimpleOsc::kTableSize));
-  __m128 phase[kMaxLfos / 4], inc[kMaxLfos / 4];
-  const int registers = (mCount + 3) / 4;
-  for (int r = 0; r < kMaxLfos / 4; ++r)
-  {
-    phase[r] = _mm_load_ps(mPhase + 4 * r);
-    inc[r] = _mm_load_ps(mInc + 4 * r);
-  }
-  for (int i = 0; i < mSteps; ++i)
-  {
-    for (int r = 0; r < kMaxLfos / 4; ++r)
-    {
-      const __m128 next = _mm_add_ps(phase[r], inc[r]);
-      phase[r] = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
-    }
-  }
-  for (int r = 0; r < registers; ++r)
-    _mm_store_ps(mPhase + 4 * r, phase[r]);
+  // Where the machine has AVX2, eight lanes to a register.
+  if (VoiceLaneWidth() == 8)
+    AdvanceTablePhasesAvx2(mPhase, mInc, mSteps);
+  else
+    AdvanceTablePhases(mPhase, mInc, mSteps);
   for (int k = 0; k < mCount; ++k)
     mOsc[k]->mPhase = mPhase[k];
   mCount = 0;
+}
+
+void AdvanceTablePhases(float* phase, const float* inc, int steps)
+{
+  // AdvancePhase in every lane, four to a register and the registers
+  // interleaved (each step waits for the one before): subtracting +0 leaves
+  // a value as it is.
+  constexpr int kRegisters = Lfo::SkipBatch::kMaxLfos / 4;
+  const __m128 size = _mm_set1_ps(static_cast<float>(SimpleOsc::kTableSize));
+  __m128 p[kRegisters], d[kRegisters];
+  for (int r = 0; r < kRegisters; ++r)
+  {
+    p[r] = _mm_load_ps(phase + 4 * r);
+    d[r] = _mm_load_ps(inc + 4 * r);
+  }
+  for (int i = 0; i < steps; ++i)
+  {
+    for (int r = 0; r < kRegisters; ++r)
+    {
+      const __m128 next = _mm_add_ps(p[r], d[r]);
+      p[r] = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
+    }
+  }
+  for (int r = 0; r < kRegisters; ++r)
+    _mm_store_ps(phase + 4 * r, p[r]);
 }

@@ -3,10 +3,15 @@
 // One LFO of a voice: table shapes, sample and hold or Perlin noise, with a
 // start delay, free running and tempo-synced rates (computed by the engine).
 
+#include "GlobalParams.h"
 #include "PerlinOsc.h"
 #include "SimpleOsc.h"
 
-struct LfoParams;
+/** SimpleOsc's AdvancePhase, `steps` times, in each of Lfo::SkipBatch::kMaxLfos
+ *  lanes of phase (incremented by inc); phase and inc 64-byte aligned. The
+ *  AVX2 form (VoiceLanesAvx2.cpp) only where the machine has AVX2. */
+void AdvanceTablePhases(float* phase, const float* inc, int steps);
+void AdvanceTablePhasesAvx2(float* phase, const float* inc, int steps);
 
 class Lfo
 {
@@ -64,17 +69,33 @@ public:
   public:
     static constexpr int kMaxLfos = 16;
     explicit SkipBatch(int n) : mSteps(n) {}
-    void Add(Lfo& lfo);
+    void Add(Lfo& lfo)
+    {
+      const bool delaying = !lfo.mParams->mFreeRun && lfo.mDelayCounter < lfo.mParams->mDelaySamples;
+      if (mSteps <= 0 || delaying || !lfo.IsTableShape() || mCount == kMaxLfos)
+      {
+        lfo.Skip(mSteps);
+        return;
+      }
+      mOsc[mCount] = &lfo.mSimpleOsc;
+      mPhase[mCount] = lfo.mSimpleOsc.mPhase;
+      mInc[mCount] = lfo.mSimpleOsc.mPhaseInc;
+      ++mCount;
+    }
     /** Steps the phases that joined (each lane as SkipTable steps it). */
     void Run();
 
   private:
+    // Lanes past mCount are stepped from 0 and dropped.
     alignas(64) float mPhase[kMaxLfos] = {};
     alignas(64) float mInc[kMaxLfos] = {};
-    SimpleOsc* mOsc[kMaxLfos] = {};
+    SimpleOsc* mOsc[kMaxLfos];
     int mCount = 0;
     int mSteps;
   };
+
+  /** The waveform is one of the table shapes (not sample and hold or noise). */
+  bool IsTableShape() const { return mParams->mWaveform < kLfoPerlin && mParams->mWaveformIdx < kLfoSampleHold; }
 
   LfoParams* mParams;
   SimpleOsc mSimpleOsc;
