@@ -140,14 +140,22 @@ void NorvoDSP<T>::RefreshRouting()
   std::unique_lock<std::recursive_mutex> lock(gp.mMutex, std::try_to_lock);
   if (!lock.owns_lock())
     return; // a main-thread change is under way: keep the copy of last time
+  Routing fresh;
   for (int source = 0; source < kNumOperators; ++source)
     for (int target = 0; target < kNumOperators; ++target)
-      mRouting.mDepth[source][target] = gp.mFmRouting[4 * source + target][GlobalParams::kRoutingDepthIdx];
+      fresh.mDepth[source][target] = gp.mFmRouting[4 * source + target][GlobalParams::kRoutingDepthIdx];
   const int row = gp.GetAlgorithmRow();
   for (int k = 0; k < kNumOperators; ++k)
   {
-    mRouting.mGain[k] = gp.mOpOutput[k].mGain;
-    mRouting.mCarrier[k] = gp.mAlgorithmCarriers[row][k];
+    fresh.mGain[k] = gp.mOpOutput[k].mGain;
+    fresh.mCarrier[k] = gp.mAlgorithmCarriers[row][k];
+  }
+  // The voices keep what they derive from the routing until it changes.
+  fresh.mVersion = mRouting.mVersion;
+  if (std::memcmp(&fresh, &mRouting, sizeof(Routing)) != 0)
+  {
+    mRouting = fresh;
+    ++mRouting.mVersion;
   }
 }
 

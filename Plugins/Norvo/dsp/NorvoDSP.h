@@ -63,6 +63,7 @@ public:
     float mDepth[4][4] = {}; // [source][target]
     float mGain[4] = {0.125f, 0.f, 0.f, 0.f};
     bool mCarrier[4] = {true, false, false, false};
+    uint32_t mVersion = 0; // counts the changes of the fields above
   };
 
   NorvoDSP(int nVoices, GlobalParams* globalParams);

@@ -212,37 +212,49 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
   group.mS[3][l] = mFilter.s4;
 
   const float S = targets[kTargetFMAmount] + static_cast<float>(gp.mFMAmount);
-  float depth[VoiceLaneGroup::kNumDepths];
-  depth[VoiceLaneGroup::kDepthBA] = routing.mDepth[1][0] * S;
-  depth[VoiceLaneGroup::kDepthCA] = routing.mDepth[2][0] * S;
-  depth[VoiceLaneGroup::kDepthDA] = routing.mDepth[3][0] * S;
-  depth[VoiceLaneGroup::kDepthCB] = routing.mDepth[2][1] * S;
-  depth[VoiceLaneGroup::kDepthDB] = routing.mDepth[3][1] * S;
-  depth[VoiceLaneGroup::kDepthDC] = routing.mDepth[3][2] * S;
-  depth[VoiceLaneGroup::kDepthDD] =
-    routing.mDepth[3][3] * (static_cast<float>(gp.mFeedback) + targets[kTargetOpDFeedback]) * S;
+  const float feedback = static_cast<float>(gp.mFeedback) + targets[kTargetOpDFeedback];
+  // The depths and what they reach repeat while the routing, the FM amount
+  // and the feedback hold.
+  if (!(routing.mVersion == mDepthVersion && S == mDepthAmount && feedback == mDepthFeedback))
+  {
+    mDepthVersion = routing.mVersion;
+    mDepthAmount = S;
+    mDepthFeedback = feedback;
+    float* depth = mDepth;
+    depth[VoiceLaneGroup::kDepthBA] = routing.mDepth[1][0] * S;
+    depth[VoiceLaneGroup::kDepthCA] = routing.mDepth[2][0] * S;
+    depth[VoiceLaneGroup::kDepthDA] = routing.mDepth[3][0] * S;
+    depth[VoiceLaneGroup::kDepthCB] = routing.mDepth[2][1] * S;
+    depth[VoiceLaneGroup::kDepthDB] = routing.mDepth[3][1] * S;
+    depth[VoiceLaneGroup::kDepthDC] = routing.mDepth[3][2] * S;
+    depth[VoiceLaneGroup::kDepthDD] = routing.mDepth[3][3] * feedback * S;
+
+    // Operators that cannot change the output this chunk only keep their
+    // phase and envelope running: a silent one (amplitude 0 at every sample)
+    // adds exactly 0 to the mix and to every modulation input, and one that
+    // is neither heard nor modulates anything (its own feedback included) is
+    // read by nobody. A value that is not 0 (NaN included) makes an operator
+    // count.
+    auto nonZero = [](float v) { return !(v == 0.f); };
+    unsigned reaches = 0;
+    for (int k = 0; k < kNumOperators; ++k)
+      reaches |= static_cast<unsigned>(nonZero(routing.mGain[k])) << k;
+    if (nonZero(depth[VoiceLaneGroup::kDepthBA]))
+      reaches |= 2u;
+    if (nonZero(depth[VoiceLaneGroup::kDepthCA]) || nonZero(depth[VoiceLaneGroup::kDepthCB]))
+      reaches |= 4u;
+    if (nonZero(depth[VoiceLaneGroup::kDepthDA]) || nonZero(depth[VoiceLaneGroup::kDepthDB]) ||
+        nonZero(depth[VoiceLaneGroup::kDepthDC]) || nonZero(depth[VoiceLaneGroup::kDepthDD]))
+      reaches |= 8u;
+    mReaches = reaches;
+  }
   for (int d = 0; d < VoiceLaneGroup::kNumDepths; ++d)
-    group.mDepth[d][l] = depth[d];
+    group.mDepth[d][l] = mDepth[d];
   for (int k = 0; k < kNumOperators; ++k)
     group.mMixGain[k][l] = routing.mGain[k];
   group.mVoiceGain[l] = static_cast<float>(GetGain());
+  const unsigned reaches = mReaches;
 
-  // Operators that cannot change the output this chunk only keep their phase
-  // and envelope running: a silent one (amplitude 0 at every sample) adds
-  // exactly 0 to the mix and to every modulation input, and one that is
-  // neither heard nor modulates anything (its own feedback included) is read
-  // by nobody. A value that is not 0 (NaN included) makes an operator count.
-  auto nonZero = [](float v) { return !(v == 0.f); };
-  unsigned reaches = 0;
-  for (int k = 0; k < kNumOperators; ++k)
-    reaches |= static_cast<unsigned>(nonZero(routing.mGain[k])) << k;
-  if (nonZero(depth[VoiceLaneGroup::kDepthBA]))
-    reaches |= 2u;
-  if (nonZero(depth[VoiceLaneGroup::kDepthCA]) || nonZero(depth[VoiceLaneGroup::kDepthCB]))
-    reaches |= 4u;
-  if (nonZero(depth[VoiceLaneGroup::kDepthDA]) || nonZero(depth[VoiceLaneGroup::kDepthDB]) ||
-      nonZero(depth[VoiceLaneGroup::kDepthDC]) || nonZero(depth[VoiceLaneGroup::kDepthDD]))
-    reaches |= 8u;
   unsigned silent = 0;
   for (int k = 0; k < kNumOperators; ++k)
   {

@@ -103,5 +103,12 @@ private:
   unsigned mActiveOps = 0;
   // Modulation sources BeginLanes computed (bit s - 1 for EModSource s).
   unsigned mReadSources = 0;
+  // The modulation depths (VoiceLaneGroup::EDepth) and the operators they and
+  // the carrier gains reach, for this routing version, FM amount and feedback.
+  float mDepth[VoiceLaneGroup::kNumDepths] = {};
+  unsigned mReaches = 0;
+  uint32_t mDepthVersion = 0;
+  float mDepthAmount = NAN;
+  float mDepthFeedback = NAN;
   int mVoiceIndex;
 };

@@ -74,6 +74,7 @@ struct Ladder
 {
   F<L> G, invOnePlusG, k, invNorm, satIn, satOut, makeup, second, mix0;
   F<L> a1, a2, a3, a4;
+  const bool noFeedback;
 
   explicit Ladder(const VoiceLaneGroup& g)
     : G(L::Load(g.mG))
@@ -89,6 +90,7 @@ struct Ladder
     , a2(L::Load(g.mS[1]))
     , a3(L::Load(g.mS[2]))
     , a4(L::Load(g.mS[3]))
+    , noFeedback(L::MoveMask(k == L::Splat(0.f)) == (1 << L::kWidth) - 1)
   {
   }
 
@@ -104,8 +106,16 @@ struct Ladder
   template <int Tap>
   __attribute__((always_inline)) F<L> Process(F<L> x)
   {
-    const F<L> S = (((G * a1 + a2) * G + a3) * G + a4) * invOnePlusG;
-    const F<L> u = (x - k * S) * invNorm;
+    // Without resonance in any lane the feedback term is 0 (up to the sign
+    // of a zero) and the input goes straight in.
+    F<L> u;
+    if (noFeedback)
+      u = x * invNorm;
+    else
+    {
+      const F<L> S = (((G * a1 + a2) * G + a3) * G + a4) * invOnePlusG;
+      u = (x - k * S) * invNorm;
+    }
     const F<L> d1 = (u - a1) * G;
     const F<L> y1 = a1 + d1;
     a1 = satOut * SaturatorAtan<L>(satIn * (y1 + d1));
