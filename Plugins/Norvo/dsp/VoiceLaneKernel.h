@@ -156,6 +156,9 @@ struct GroupLoop
   F<L> mod0, mod1, mod2, mod3;
   const F<L> dBA, dCA, dDA, dCB, dDB, dDC, dDD;
   const F<L> voiceGain;
+  const F<L> offset0, offset1, offset2, offset3;
+  const F<L> levelMod0, levelMod1, levelMod2, levelMod3;
+  const F<L> gain0, gain1, gain2, gain3;
   const unsigned active;
   const int form0, form1, form2, form3; // EEnvelopeForm of each operator
   Ladder<L> ladder;
@@ -182,6 +185,18 @@ struct GroupLoop
     , dDC(L::Load(g.mDepth[VoiceLaneGroup::kDepthDC]))
     , dDD(L::Load(g.mDepth[VoiceLaneGroup::kDepthDD]))
     , voiceGain(L::Load(g.mVoiceGain))
+    , offset0(L::Load(g.mPhaseOffset[0]))
+    , offset1(L::Load(g.mPhaseOffset[1]))
+    , offset2(L::Load(g.mPhaseOffset[2]))
+    , offset3(L::Load(g.mPhaseOffset[3]))
+    , levelMod0(L::Load(g.mLevelMod[0]))
+    , levelMod1(L::Load(g.mLevelMod[1]))
+    , levelMod2(L::Load(g.mLevelMod[2]))
+    , levelMod3(L::Load(g.mLevelMod[3]))
+    , gain0(L::Load(g.mMixGain[0]))
+    , gain1(L::Load(g.mMixGain[1]))
+    , gain2(L::Load(g.mMixGain[2]))
+    , gain3(L::Load(g.mMixGain[3]))
     , active(g.mActiveOps)
     , form0(EnvelopeForm<L>(g, 0))
     , form1(EnvelopeForm<L>(g, 1))
@@ -198,19 +213,19 @@ struct GroupLoop
     const F<L> zero = L::Splat(0.f);
     F<L> out0 = zero, out1 = zero, out2 = zero, out3 = zero;
     if (active & 1u)
-      out0 = Operator<L, Indexed>(g, form0, 0, s, phase0, step0, mod0, L::Load(g.mPhaseOffset[0]), L::Load(g.mLevelMod[0]));
+      out0 = Operator<L, Indexed>(g, form0, 0, s, phase0, step0, mod0, offset0, levelMod0);
     else
       phase0 = Advance<L>(phase0, step0);
     if (active & 2u)
-      out1 = Operator<L, Indexed>(g, form1, 1, s, phase1, step1, mod1, L::Load(g.mPhaseOffset[1]), L::Load(g.mLevelMod[1]));
+      out1 = Operator<L, Indexed>(g, form1, 1, s, phase1, step1, mod1, offset1, levelMod1);
     else
       phase1 = Advance<L>(phase1, step1);
     if (active & 4u)
-      out2 = Operator<L, Indexed>(g, form2, 2, s, phase2, step2, mod2, L::Load(g.mPhaseOffset[2]), L::Load(g.mLevelMod[2]));
+      out2 = Operator<L, Indexed>(g, form2, 2, s, phase2, step2, mod2, offset2, levelMod2);
     else
       phase2 = Advance<L>(phase2, step2);
     if (active & 8u)
-      out3 = Operator<L, Indexed>(g, form3, 3, s, phase3, step3, mod3, L::Load(g.mPhaseOffset[3]), L::Load(g.mLevelMod[3]));
+      out3 = Operator<L, Indexed>(g, form3, 3, s, phase3, step3, mod3, offset3, levelMod3);
     else
       phase3 = Advance<L>(phase3, step3);
 
@@ -222,7 +237,7 @@ struct GroupLoop
     if (active == 1u)
     {
       mod0 = mod1 = mod2 = mod3 = zero;
-      mix = voiceGain * (out0 * L::Load(g.mMixGain[0]));
+      mix = voiceGain * (out0 * gain0);
     }
     else
     {
@@ -230,9 +245,9 @@ struct GroupLoop
       mod1 = dCB * out2 + dDB * out3;
       mod2 = dDC * out3;
       mod3 = dDD * out3;
-      mix = voiceGain * (((out0 * L::Load(g.mMixGain[0]) + out1 * L::Load(g.mMixGain[1])) +
-                          out2 * L::Load(g.mMixGain[2])) +
-                         out3 * L::Load(g.mMixGain[3]));
+      mix = voiceGain * (((out0 * gain0 + out1 * gain1) +
+                          out2 * gain2) +
+                         out3 * gain3);
     }
     if constexpr (Tap == kNoLadder)
       L::Store(g.mOut[s], mix);
