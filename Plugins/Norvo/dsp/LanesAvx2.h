@@ -39,7 +39,7 @@ struct Avx2Lanes
     // Each lane's two neighbouring samples in one 64-bit load.
     __m128d p[kWidth];
     for (int l = 0; l < kWidth; ++l)
-      p[l] = _mm_load_sd(reinterpret_cast<const double*>(tables[l] + index[l]));
+      p[l] = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(tables[l] + index[l])));
     const __m256 low = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(p[2], p[3]), _mm_unpacklo_pd(p[0], p[1])));
     const __m256 high = _mm256_castpd_ps(_mm256_set_m128d(_mm_unpacklo_pd(p[6], p[7]), _mm_unpacklo_pd(p[4], p[5])));
     Deinterleave(low, high, a, b);
