@@ -272,6 +272,22 @@ TEST(WaveTableSet, BandLookupByFrequency)
   };
   for (auto [hz, band] : cases)
     EXPECT_EQ(WaveTableSet::BandForFrequency(hz), band) << hz;
+  // Every band edge and its neighbours: the smallest k with hz < 40 x 2^k.
+  auto reference = [](float hz) {
+    float top = 40.f;
+    if (hz < top)
+      return 0;
+    for (int k = 1; k < WaveTableSet::kMaxBands - 1; ++k)
+    {
+      top *= 2.f;
+      if (hz < top)
+        return k;
+    }
+    return WaveTableSet::kMaxBands - 1;
+  };
+  for (float edge = 40.f; edge < 2e5f; edge *= 2.f)
+    for (float hz : {std::nextafter(edge, 0.f), edge, std::nextafter(edge, 1e9f), edge * 1.2499999f, edge * 1.5f})
+      EXPECT_EQ(WaveTableSet::BandForFrequency(hz), reference(hz)) << hz;
 }
 
 TEST_F(WaveTablesTest, BuiltOncePerProcessSharedAndFreedWithTheLastInstance)

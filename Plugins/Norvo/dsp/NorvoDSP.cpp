@@ -523,17 +523,22 @@ void NorvoDSP<T>::RenderVoices(iplug::SynthVoice* const* voices, int count, iplu
     for (int done = 0; done < nFrames; done += kChunkSize)
     {
       const int n = std::min(kChunkSize, nFrames - done);
+      // The smoothed levels once for both groups.
+      unsigned used = 0;
+      for (int q = 0; q < numGroups; ++q)
+        used |= groups[q]->mActiveOps;
+      for (int k = 0; k < kNumOperators; ++k)
+      {
+        if (!(used & (1u << k)))
+          continue;
+        const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
+        for (int s = 0; s < n; ++s)
+          mChunkLevels[k][s] = static_cast<float>(level[s]);
+      }
       for (int q = 0; q < numGroups; ++q)
       {
         VoiceLaneGroup& g = *groups[q];
-        for (int k = 0; k < kNumOperators; ++k)
-        {
-          if (!(g.mActiveOps & (1u << k)))
-            continue;
-          const double* level = inputs[kSmoothOpALevel + k] + startIdx + done;
-          for (int s = 0; s < n; ++s)
-            g.mLevel[k][s] = static_cast<float>(level[s]);
-        }
+        g.mLevel = mChunkLevels;
         for (int l = 0; l < g.mLanes; ++l)
           lanesOf[q][l]->FillLanes(g, l, n);
       }

@@ -217,6 +217,7 @@ private:
 
   std::vector<Voice*> mVoices; // owned
   std::unique_ptr<VoiceLaneGroup> mLaneGroups[2]; // rendered side by side
+  alignas(32) float mChunkLevels[kNumOperators][VoiceLaneGroup::kMaxChunk] = {}; // the operator levels of a stretch
   EngineCommandQueue mCommands{kCommandQueueCapacity};
   // When the queue is full (no block ran for a long time) the latest value of
   // each parameter, and the tempo at index kNumParams, wait here instead; they

@@ -142,8 +142,6 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
   float b = static_cast<float>(GetPitchBend()) * mOwner->mPitchBendScale;
   if (!(std::fabs(b) <= static_cast<float>(kMaxBendSemitones)))
     b = std::isnan(b) ? 0.f : std::copysign(static_cast<float>(kMaxBendSemitones), b);
-  const float pressure = static_cast<float>(GetPressure());
-  const float timbre = static_cast<float>(GetTimbre());
 
   // Modulation, stepped once here for the chunk's first sample; sources that
   // no route reads only step (EndLanes).
@@ -156,10 +154,13 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
     mm.mSources[2] = mm.mLfo1.GetOutput();
   if (mReadSources & 8u)
     mm.mSources[3] = mm.mLfo2.GetOutput();
-  mm.mSources[4] = mOwner->mModWheel;
-  mm.mSources[5] = mOwner->mAftertouch;
-  mm.mSources[6] = pressure;
-  mm.mSources[7] = timbre;
+  if (mReadSources & 0xf0u)
+  {
+    mm.mSources[4] = mOwner->mModWheel;
+    mm.mSources[5] = mOwner->mAftertouch;
+    mm.mSources[6] = static_cast<float>(GetPressure());
+    mm.mSources[7] = static_cast<float>(GetTimbre());
+  }
   mm.ProcessTargets();
   const float* targets = mm.mTargets;
 

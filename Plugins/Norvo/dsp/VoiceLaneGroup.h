@@ -80,7 +80,7 @@ struct VoiceLaneGroup
   alignas(32) float mEnv[kOps][kMaxChunk][kMaxLanes];
   // The smoothed operator levels shared by every voice, and what the kernel
   // leaves per lane.
-  alignas(32) float mLevel[kOps][kMaxChunk];
+  const float (*mLevel)[kMaxChunk] = nullptr; // [operator][sample], shared by the groups of a chunk
   alignas(32) float mOut[kMaxChunk][kMaxLanes];
 
   unsigned mActiveOps = 0; // bit k: some lane plays operator k

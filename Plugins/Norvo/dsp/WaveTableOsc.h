@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "PhaseWrap.h"
@@ -67,16 +68,16 @@ public:
    *  with hz < 40 * 2^k, at most 12. Not clamped to the built bands. */
   static int BandForFrequency(float hz)
   {
-    float top = 2.f * kBaseFrequency;
-    if (hz < top)
+    if (hz < 2.f * kBaseFrequency)
       return 0;
-    for (int k = 1; k < kMaxBands - 1; ++k)
-    {
-      top *= 2.f;
-      if (hz < top)
-        return k;
-    }
-    return kMaxBands - 1; // also NaN
+    if (!(hz < 2.f * kBaseFrequency * 2048.f))
+      return kMaxBands - 1; // also NaN
+    // 40 * 2^k = 1.25 * 2^(k + 5): with hz = m * 2^e (1 <= m < 2), the
+    // smallest such k above hz is e - 5 when m < 1.25, else e - 4.
+    const uint32_t bits = __builtin_bit_cast(uint32_t, hz);
+    const int e = static_cast<int>(bits >> 23) - 127;
+    const bool below = (bits & 0x7fffffu) < 0x200000u; // m < 1.25
+    return below ? e - 5 : e - 4;
   }
 
   /** Bytes held by the tables of this set. */
