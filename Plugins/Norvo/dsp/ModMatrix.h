@@ -134,7 +134,9 @@ public:
   {
     if (mRoutesInUse.exchange(true, std::memory_order_acquire))
       return;
-    if (mRoutesStale.exchange(false, std::memory_order_acq_rel))
+    // A plain load first: the exchange is a locked operation, taken only when
+    // there is something to rebuild.
+    if (mRoutesStale.load(std::memory_order_acquire) && mRoutesStale.exchange(false, std::memory_order_acq_rel))
       SetRoutes(BuildRoutes());
     T targets[kNumModTargets] = {};
     T phase[4] = {};
