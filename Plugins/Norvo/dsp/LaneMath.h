@@ -40,6 +40,8 @@ __attribute__((always_inline)) inline F<L> Select(I<L> mask, F<L> a, F<L> b)
 template <class L>
 __attribute__((always_inline)) inline F<L> Floor(F<L> v)
 {
+  if constexpr (L::kRoundsToFloor)
+    return L::RoundDown(v); // exact everywhere: the cases above give 0 just the same
   const F<L> t = L::ToFloat(L::Trunc(v));
   return t - And<L>(L::Splat(1.f), t > v);
 }

@@ -12,6 +12,7 @@ struct Avx2Lanes
 {
   static constexpr int kWidth = 8;
   static constexpr bool kGathers = true;
+  static constexpr bool kRoundsToFloor = true;
   typedef float F __attribute__((vector_size(32)));
   typedef int32_t I __attribute__((vector_size(32)));
 
@@ -27,6 +28,10 @@ struct Avx2Lanes
   static F Max(F a, F b)
   {
     return reinterpret_cast<F>(_mm256_max_ps(reinterpret_cast<__m256>(a), reinterpret_cast<__m256>(b)));
+  }
+  static F RoundDown(F v)
+  {
+    return reinterpret_cast<F>(_mm256_round_ps(reinterpret_cast<__m256>(v), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
   }
   static I Trunc(F v) { return reinterpret_cast<I>(_mm256_cvttps_epi32(reinterpret_cast<__m256>(v))); }
   static F ToFloat(I v) { return reinterpret_cast<F>(_mm256_cvtepi32_ps(reinterpret_cast<__m256i>(v))); }

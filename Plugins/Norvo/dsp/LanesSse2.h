@@ -12,6 +12,7 @@ struct Sse2Lanes
 {
   static constexpr int kWidth = 4;
   static constexpr bool kGathers = false; // ReadIndexed would be the same four loads
+  static constexpr bool kRoundsToFloor = false; // no rounding instruction before SSE4.1
   typedef float F __attribute__((vector_size(16)));
   typedef int32_t I __attribute__((vector_size(16)));
 
