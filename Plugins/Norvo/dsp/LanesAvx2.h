@@ -76,18 +76,23 @@ struct Avx2Lanes
 
   // ReadPairs through one base and per-lane element indices: each lane's two
   // neighbouring samples as one 64-bit element, four lanes per gather (on
-  // some machines far cheaper than eight 32-bit elements twice).
+  // some machines far cheaper than eight 32-bit elements twice). Lanes 0, 1,
+  // 4, 5 go to the first gather and 2, 3, 6, 7 to the second, so that one
+  // shuffle per half puts a and b in lane order.
   static void ReadIndexed(const float* base, I index, F& a, F& b)
   {
-    const __m256i i = reinterpret_cast<__m256i>(index);
+    const __m256i i = _mm256_permutevar8x32_epi32(reinterpret_cast<__m256i>(index),
+                                                  _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
     const double* pairs = reinterpret_cast<const double*>(base);
     // The masked form, with every lane taken: the plain one reads an
     // unset source register in some compilers' headers.
     const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    const __m256 low = _mm256_castpd_ps(
+    // first = a0 b0 a1 b1 | a4 b4 a5 b5, second = a2 b2 a3 b3 | a6 b6 a7 b7.
+    const __m256 first = _mm256_castpd_ps(
       _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_castsi256_si128(i), all, 4));
-    const __m256 high = _mm256_castpd_ps(
+    const __m256 second = _mm256_castpd_ps(
       _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_extracti128_si256(i, 1), all, 4));
-    Deinterleave(low, high, a, b);
+    a = reinterpret_cast<F>(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    b = reinterpret_cast<F>(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
   }
 };
