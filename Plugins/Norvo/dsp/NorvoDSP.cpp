@@ -675,8 +675,20 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
     double R = right[i];
     if (dacOn)
     {
-      L = mDacLowpassL.Process(VintageConverter::SoftLimit(VintageConverter::Quantise12(DownsampleL.Process(L))));
-      R = mDacLowpassR.Process(VintageConverter::SoftLimit(VintageConverter::Quantise12(DownsampleR.Process(R))));
+      // The hold repeats a value for six samples: it is quantised once.
+      const double heldL = DownsampleL.Process(L), heldR = DownsampleR.Process(R);
+      if (!(heldL == mDacHeldIn[0]))
+      {
+        mDacHeldIn[0] = heldL;
+        mDacHeldOut[0] = VintageConverter::SoftLimit(VintageConverter::Quantise12(heldL));
+      }
+      if (!(heldR == mDacHeldIn[1]))
+      {
+        mDacHeldIn[1] = heldR;
+        mDacHeldOut[1] = VintageConverter::SoftLimit(VintageConverter::Quantise12(heldR));
+      }
+      L = mDacLowpassL.Process(mDacHeldOut[0]);
+      R = mDacLowpassR.Process(mDacHeldOut[1]);
     }
 
     const double g = gain[i];

@@ -13,6 +13,7 @@
 // thread.
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -167,6 +168,9 @@ public:
   VintageConverter::OnePole mDacLowpassR;
   VintageConverter::SampleHold DownsampleL;
   VintageConverter::SampleHold DownsampleR;
+  // The last held value of each channel and its quantised, softened form.
+  double mDacHeldIn[2] = {NAN, NAN};
+  double mDacHeldOut[2] = {0., 0.};
   iplug::MidiSynth mSynth;
   WDL_TypedBuf<double> mModulationsData;
   WDL_PtrList<double> mModulations;
