@@ -108,7 +108,7 @@ TEST(VoiceFilter, CutoffAndResonanceClamps)
     VoiceFilter f = MakeFilter(0, c.rate);
     f.UpdateCoefficients(0, c.cutoff, c.mod, 0.f);
     EXPECT_FLOAT_EQ(f.mCutoffHz, c.expected) << c.rate << " " << c.cutoff;
-    EXPECT_FLOAT_EQ(f.g, std::tan(c.expected * (1.f / static_cast<float>(c.rate)) * 3.1415927f));
+    EXPECT_NEAR(f.g, std::tan(c.expected * (1.f / static_cast<float>(c.rate)) * 3.1415927f), 1e-6 * f.g);
   }
 
   VoiceFilter f = MakeFilter(0, 48000.0, 100.0);
@@ -205,6 +205,32 @@ TEST(VoiceFilter, BlocksMatchSampleBySampleForEveryType)
       ASSERT_EQ(blocked.s4, single.s4);
     }
   }
+}
+
+TEST(VoiceFilter, CutoffTanIsWithinAFewUlpsOfStdTan)
+{
+  // Every float argument from the lowest cutoff at the highest rate to the
+  // clamp at 0.49 pi, in steps of 7 units.
+  auto ordered = [](float v) {
+    int32_t i;
+    std::memcpy(&i, &v, sizeof i);
+    return static_cast<long>(i);
+  };
+  long worst = 0;
+  float at = 0.f;
+  const float low = 30.f / 384000.f * 3.1415927f, high = 0.49f * 3.1415927f;
+  for (float w = low; w <= high; w = std::nextafter(w + w * 4e-7f, 10.f))
+  {
+    const long d = std::abs(ordered(VoiceFilter::CutoffTan(w)) - ordered(std::tan(w)));
+    if (d > worst)
+    {
+      worst = d;
+      at = w;
+    }
+  }
+  EXPECT_LE(worst, 4) << "at " << at;
+  std::printf("cutoff tan: at most %ld units from std::tan (at %g)\n", worst, static_cast<double>(at));
+  EXPECT_EQ(VoiceFilter::CutoffTan(0.f), 0.f);
 }
 
 TEST(VoiceFilter, SaturatorAtanIsWithinOneUlpOfStdAtan)

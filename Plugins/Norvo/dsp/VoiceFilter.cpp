@@ -138,7 +138,7 @@ void VoiceFilter::UpdateCoefficients(int type, double cutoffHz, float cutoffMod,
   if (w != mTanArgument)
   {
     mTanArgument = w;
-    g = std::tan(w);
+    g = CutoffTan(w);
     mInvOnePlusG = 1.f / (1.f + g);
     G = g * mInvOnePlusG;
     G4 = G * G * G * G;

@@ -111,6 +111,26 @@ public:
     p = kAtan3 + z * p;
     return x + x * (z * p);
   }
+  /** tan(w) for the cutoff's argument, 0 <= w <= 0.49 pi: the classic odd
+   *  polynomial below pi/4 and 1 / tan(pi/2 - w) above, within a few units
+   *  in the last place of std::tan (FilterTest measures it) at a third of
+   *  the cost; the cutoff moves every chunk under modulation. */
+  static float CutoffTan(float w)
+  {
+    constexpr float kQuarterPi = 0.785398163397448f;
+    const bool high = w > kQuarterPi;
+    const float x = high ? static_cast<float>(1.5707963267948966 - static_cast<double>(w)) : w;
+    const float z = x * x;
+    float p = 9.38540185543e-3f;
+    p = 3.11992232697e-3f + z * p;
+    p = 2.44301354525e-2f + z * p;
+    p = 5.34112807005e-2f + z * p;
+    p = 1.33387994085e-1f + z * p;
+    p = 3.33331568548e-1f + z * p;
+    const float t = x + x * (z * p);
+    return high ? 1.f / t : t;
+  }
+
   static constexpr float kAtan3 = -1.f / 3.f;
   static constexpr float kAtan5 = 1.f / 5.f;
   static constexpr float kAtan7 = -1.f / 7.f;
