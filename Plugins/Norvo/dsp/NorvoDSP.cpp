@@ -51,7 +51,12 @@ void AddLanes(const VoiceLaneGroup& g, int lanes, int n, double* o0, double* o1)
   {
     switch (lanes)
     {
-    case 8: AddLanesTo<8>(g, n, out); break;
+    case 8:
+      if (VoiceLaneWidth() == 8)
+        AddEightLanesAvx2(g.mOut, n, out);
+      else
+        AddLanesTo<8>(g, n, out);
+      break;
     case 4: AddLanesTo<4>(g, n, out); break;
     default:
       for (int s = 0; s < n; ++s)

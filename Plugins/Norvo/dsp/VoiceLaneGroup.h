@@ -147,3 +147,8 @@ void SetVoiceLaneLimit(int lanes);
 // that render together.
 void RenderVoiceLanesSse2(VoiceLaneGroup* const* groups, int count, int n);
 void RenderVoiceLanesAvx2(VoiceLaneGroup* const* groups, int count, int n); // only where the CPU has AVX2
+
+/** out[s] += lanes[s][0], then lanes[s][1], ... lanes[s][7] (in double, in
+ *  that order) for s < n: a full group's output added as its voices one by
+ *  one would add it. Only where the CPU has AVX2. */
+void AddEightLanesAvx2(const float (*lanes)[VoiceLaneGroup::kMaxLanes], int n, double* out);
