@@ -110,8 +110,10 @@ public:
 
   /** Re-sums every target from mSources and the slot amounts, and writes the
    *  four phase offsets into the operators of GlobalParams. Never blocks: when
-   *  the routing is being rebuilt it keeps the last sums. */
-  void ProcessTargets()
+   *  the routing is being rebuilt it keeps the last sums. `exclusive`: the
+   *  caller's thread is the only one that rebuilds the routes (the engine's
+   *  audio thread once setter calls are queued), so they need not be taken. */
+  void ProcessTargets(bool exclusive = false)
   {
     // With no route every sum is 0: no lock to take and nothing to add.
     if (mRoutedSources.load(std::memory_order_relaxed) == 0 && !mRoutesStale.load(std::memory_order_acquire))
@@ -124,15 +126,15 @@ public:
       }
     }
     else
-      SumRoutes();
+      SumRoutes(exclusive);
     for (int op = 0; op < 4; ++op)
       mParams->mOp[op].mPhaseMod = static_cast<float>(mPhaseTargets[op]);
   }
 
   /** The sums of the routes, unless they are taken (then the last sums stay). */
-  __attribute__((noinline)) void SumRoutes()
+  __attribute__((noinline)) void SumRoutes(bool exclusive)
   {
-    if (mRoutesInUse.exchange(true, std::memory_order_acquire))
+    if (!exclusive && mRoutesInUse.exchange(true, std::memory_order_acquire))
       return;
     // A plain load first: the exchange is a locked operation, taken only when
     // there is something to rebuild.
@@ -152,7 +154,8 @@ public:
       default: targets[route.mIndex] += (src * static_cast<T>(12)) * amount; break;
       }
     }
-    mRoutesInUse.store(false, std::memory_order_release);
+    if (!exclusive)
+      mRoutesInUse.store(false, std::memory_order_release);
     std::memcpy(mTargets, targets, sizeof(mTargets));
     std::memcpy(mPhaseTargets, phase, sizeof(mPhaseTargets));
     mTargetsZero = false;

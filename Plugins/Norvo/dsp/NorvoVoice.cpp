@@ -161,7 +161,10 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
     mm.mSources[6] = static_cast<float>(GetPressure());
     mm.mSources[7] = static_cast<float>(GetTimbre());
   }
-  mm.ProcessTargets();
+  // Rendering starts after the first reset, when every setter call reaches
+  // the engine through its queue on this thread: nobody rebuilds the routes
+  // meanwhile.
+  mm.ProcessTargets(mOwner->QueuesChanges());
   const float* targets = mm.mTargets;
 
   const WaveTableSet* set = mOwner->GetTableSet();
