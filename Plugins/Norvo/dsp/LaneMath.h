@@ -70,7 +70,11 @@ __attribute__((always_inline)) inline F<L> Position(F<L> phase, F<L> offset, I<L
   // gives the same quotient.
   F<L> w = x - size * Floor<L>(x * L::Splat(1.f / kSize));
   // x + size can round up to size for a tiny negative x; NaN fails both.
-  w = And<L>(w, (w >= L::Splat(0.f)) & (w < size));
+  // With an exact floor w is never below 0 (size x floor(x / size) <= x).
+  if constexpr (L::kRoundsToFloor)
+    w = And<L>(w, w < size);
+  else
+    w = And<L>(w, (w >= L::Splat(0.f)) & (w < size));
   index = L::Trunc(w);
   return w;
 }
