@@ -394,8 +394,8 @@ private:
       EnterStage(mStage + 1);
   }
 
-  StageCopy mCopy;
-  // The stage being played.
+  // The stage being played (next to the public state above, so that a step
+  // touches one cache line).
   Mode mMode = kModeIdle;
   int mPosition = 0;
   int mLength = 1;
@@ -405,4 +405,5 @@ private:
   float mEnd = 0.f;
   bool mRising = true;
   const float* mCurve = EnvelopeStageParameter::PowTableRising;
+  StageCopy mCopy;
 };
