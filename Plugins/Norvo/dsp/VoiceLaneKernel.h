@@ -270,9 +270,9 @@ struct GroupLoop
   }
 };
 
-// One group, or two side by side: each sample's dependency chains (the
-// feedback operator, the ladder) are long, and a second group's fill the
-// time the first one waits.
+// One group, or two side by side in one loop: each sample's dependency
+// chains (the feedback operator, the ladder) are long, and a second group's
+// work can run while the first one's waits.
 template <class L, int Tap, bool Indexed>
 void RenderLoop(VoiceLaneGroup* const* groups, int count, int n)
 {
