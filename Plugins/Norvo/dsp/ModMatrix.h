@@ -140,24 +140,23 @@ public:
     // there is something to rebuild.
     if (mRoutesStale.load(std::memory_order_acquire) && mRoutesStale.exchange(false, std::memory_order_acq_rel))
       SetRoutes(BuildRoutes());
-    T targets[kNumModTargets] = {};
-    T phase[4] = {};
+    // The targets, then the phase offsets. Each kind's product in one form:
+    // source x amount x 1, source x amount x kPhaseScale, source x 12 x amount.
+    T sums[kNumModTargets + 4] = {};
     for (int r = 0; r < mRoutes.mCount; ++r)
     {
       const Route& route = mRoutes.mList[r];
       const T src = mSources[route.mSource];
       const T amount = static_cast<T>(mSlots[route.mSlot].mAmount);
-      switch (route.mKind)
-      {
-      case kRouteTarget: targets[route.mIndex] += src * amount; break;
-      case kRoutePhase: phase[route.mIndex] += (src * amount) * static_cast<T>(kPhaseScale); break;
-      default: targets[route.mIndex] += (src * static_cast<T>(12)) * amount; break;
-      }
+      const bool pitch = route.mKind == kRoutePitch;
+      const T first = pitch ? static_cast<T>(12) : amount;
+      const T second = pitch ? amount : route.mFactor;
+      sums[route.mSum] += (src * first) * second;
     }
     if (!exclusive)
       mRoutesInUse.store(false, std::memory_order_release);
-    std::memcpy(mTargets, targets, sizeof(mTargets));
-    std::memcpy(mPhaseTargets, phase, sizeof(mPhaseTargets));
+    std::memcpy(mTargets, sums, sizeof(mTargets));
+    std::memcpy(mPhaseTargets, sums + kNumModTargets, sizeof(mPhaseTargets));
     mTargetsZero = false;
   }
 
@@ -190,6 +189,8 @@ private:
     int mIndex;
     int mSource; // source index s - 1
     int mSlot;   // the slot it comes from
+    int mSum;    // mIndex in SumRoutes' sums (phase offsets after the targets)
+    T mFactor;   // 1, or kPhaseScale for a phase
   };
 
   // The routes in destination order, and within a destination in slot
@@ -225,7 +226,7 @@ private:
     for (int d = 0; d < kNumDestinations; ++d)
     {
       const int dest = d + 1;
-      Route r{kRouteTarget, 0, 0, 0};
+      Route r{kRouteTarget, 0, 0, 0, 0, static_cast<T>(1)};
       if (dest <= kModDstOpDLevel)
         r.mIndex = kTargetOpALevel + dest - kModDstOpALevel;
       else if (dest <= kModDstOpDPhase)
@@ -240,6 +241,8 @@ private:
         r.mKind = kRoutePitch;
         r.mIndex = kTargetGlobalPitch + dest - kModDstGlobalPitch;
       }
+      r.mSum = r.mKind == kRoutePhase ? kNumModTargets + r.mIndex : r.mIndex;
+      r.mFactor = static_cast<T>(r.mKind == kRoutePhase ? kPhaseScale : 1.f);
       for (int i = 0; i < count[d]; ++i)
       {
         r.mSource = sources[d][i];
