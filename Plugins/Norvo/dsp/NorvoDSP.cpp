@@ -544,6 +544,7 @@ void NorvoDSP<T>::RenderVoices(iplug::SynthVoice* const* voices, int count, iplu
       {
         VoiceLaneGroup& g = *groups[q];
         g.mLevel = mChunkLevels;
+        g.mLevelSettled = mOpLevelSettled;
         for (int l = 0; l < g.mLanes; ++l)
           lanesOf[q][l]->FillLanes(g, l, n);
       }
@@ -584,7 +585,9 @@ void NorvoDSP<T>::RenderSection(T** outputs, int nOutputs, int start, int nFrame
   for (int k = 0; k < kNumOperators; ++k)
   {
     const int c = kSmoothOpALevel + k;
-    mOpLevelZero[k] = mParamSmoother.IsSettled(c) ? IsAllZero(channels[c], 1) : IsAllZero(channels[c], nFrames);
+    const bool settled = mParamSmoother.IsSettled(c);
+    mOpLevelZero[k] = settled ? IsAllZero(channels[c], 1) : IsAllZero(channels[c], nFrames);
+    mOpLevelSettled = settled ? (mOpLevelSettled | (1u << k)) : (mOpLevelSettled & ~(1u << k));
   }
 
   double* voiceOut[2] = {left, right};

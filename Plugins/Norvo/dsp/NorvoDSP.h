@@ -247,6 +247,7 @@ private:
   std::vector<double> mScratchChannel; // voices' second channel when the host gives one
   FastRandom mRandom;
   bool mOpLevelZero[kNumOperators] = {};
+  unsigned mOpLevelSettled = 0; // bit k: operator k's smoothed level holds one value over the section
 };
 
 // Built in NorvoDSP.cpp (the frame), NorvoDSPSetParam.cpp (the setter) and

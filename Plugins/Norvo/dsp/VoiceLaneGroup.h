@@ -81,6 +81,7 @@ struct VoiceLaneGroup
   // The smoothed operator levels shared by every voice, and what the kernel
   // leaves per lane.
   const float (*mLevel)[kMaxChunk] = nullptr; // [operator][sample], shared by the groups of a chunk
+  unsigned mLevelSettled = 0; // bit k: mLevel[k] holds one value over the stretch
   alignas(32) float mOut[kMaxChunk][kMaxLanes];
 
   unsigned mActiveOps = 0; // bit k: some lane plays operator k

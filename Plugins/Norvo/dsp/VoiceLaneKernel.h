@@ -17,7 +17,8 @@ enum EEnvelopeForm
   kEnvValues,  // every lane's values in mEnv
   kEnvHeld,    // every lane holds one level (mEnvHeld)
   kEnvFormula, // the lanes' formulas
-  kEnvMixed    // formulas, and values for the lanes of mEnvExplicit
+  kEnvMixed,   // formulas, and values for the lanes of mEnvExplicit
+  kAmpHeld     // held, with a level that holds too: the amplitude is one value
 };
 
 template <class L>
@@ -55,17 +56,25 @@ __attribute__((always_inline)) inline F<L> Envelope(const VoiceLaneGroup& g, int
   return Select<L>(L::LoadInt(g.mEnvExplicitMask[k]), L::Load(g.mEnv[k][s]), level);
 }
 
+// Operator k's amplitude at sample s, the envelope times the smoothed level
+// plus the level modulation.
+template <class L, bool Indexed>
+__attribute__((always_inline)) inline F<L> Amplitude(const VoiceLaneGroup& g, int form, int k, int s, F<L> levelMod)
+{
+  return Envelope<L, Indexed>(g, form, k, s) * L::Splat(g.mLevel[k][s]) + levelMod;
+}
+
 // One operator of every lane for one sample: its clamped output.
 template <class L, bool Indexed>
 __attribute__((always_inline)) inline F<L> Operator(const VoiceLaneGroup& g, int form, int k, int s, F<L>& phase,
-                                                    F<L> step, F<L> modIn, F<L> offset, F<L> levelMod)
+                                                    F<L> step, F<L> modIn, F<L> offset, F<L> levelMod, F<L> ampHeld)
 {
   F<L> x;
   if constexpr (Indexed)
     x = StepIndexed<L>(g.mTableBase, L::LoadInt(g.mTableIndex[k]), phase, step, modIn + offset);
   else
     x = Step<L>(g.mTable[k], phase, step, modIn + offset);
-  const F<L> amp = Envelope<L, Indexed>(g, form, k, s) * L::Splat(g.mLevel[k][s]) + levelMod;
+  const F<L> amp = form == kAmpHeld ? ampHeld : Amplitude<L, Indexed>(g, form, k, s, levelMod);
   return ClampUnit<L>(x * amp);
 }
 
@@ -161,6 +170,7 @@ struct GroupLoop
   const F<L> gain0, gain1, gain2, gain3;
   const unsigned active;
   const int form0, form1, form2, form3; // EEnvelopeForm of each operator
+  const F<L> amp0, amp1, amp2, amp3;    // the amplitudes of kAmpHeld operators
   Ladder<L> ladder;
 
   explicit GroupLoop(VoiceLaneGroup& group)
@@ -198,12 +208,28 @@ struct GroupLoop
     , gain2(L::Load(g.mMixGain[2]))
     , gain3(L::Load(g.mMixGain[3]))
     , active(g.mActiveOps)
-    , form0(EnvelopeForm<L>(g, 0))
-    , form1(EnvelopeForm<L>(g, 1))
-    , form2(EnvelopeForm<L>(g, 2))
-    , form3(EnvelopeForm<L>(g, 3))
+    , form0(AmplitudeForm(0))
+    , form1(AmplitudeForm(1))
+    , form2(AmplitudeForm(2))
+    , form3(AmplitudeForm(3))
+    , amp0(HeldAmplitude(form0, 0, levelMod0))
+    , amp1(HeldAmplitude(form1, 1, levelMod1))
+    , amp2(HeldAmplitude(form2, 2, levelMod2))
+    , amp3(HeldAmplitude(form3, 3, levelMod3))
     , ladder(g)
   {
+  }
+
+  int AmplitudeForm(int k) const
+  {
+    const int form = EnvelopeForm<L>(g, k);
+    return (form == kEnvHeld && (g.mLevelSettled & (1u << k))) ? kAmpHeld : form;
+  }
+
+  // What Amplitude gives at every sample of the stretch, for kAmpHeld.
+  F<L> HeldAmplitude(int form, int k, F<L> levelMod) const
+  {
+    return form == kAmpHeld ? Amplitude<L, Indexed>(g, kEnvHeld, k, 0, levelMod) : L::Splat(0.f);
   }
 
   __attribute__((always_inline)) void Sample(int s)
@@ -213,19 +239,19 @@ struct GroupLoop
     const F<L> zero = L::Splat(0.f);
     F<L> out0 = zero, out1 = zero, out2 = zero, out3 = zero;
     if (active & 1u)
-      out0 = Operator<L, Indexed>(g, form0, 0, s, phase0, step0, mod0, offset0, levelMod0);
+      out0 = Operator<L, Indexed>(g, form0, 0, s, phase0, step0, mod0, offset0, levelMod0, amp0);
     else
       phase0 = Advance<L>(phase0, step0);
     if (active & 2u)
-      out1 = Operator<L, Indexed>(g, form1, 1, s, phase1, step1, mod1, offset1, levelMod1);
+      out1 = Operator<L, Indexed>(g, form1, 1, s, phase1, step1, mod1, offset1, levelMod1, amp1);
     else
       phase1 = Advance<L>(phase1, step1);
     if (active & 4u)
-      out2 = Operator<L, Indexed>(g, form2, 2, s, phase2, step2, mod2, offset2, levelMod2);
+      out2 = Operator<L, Indexed>(g, form2, 2, s, phase2, step2, mod2, offset2, levelMod2, amp2);
     else
       phase2 = Advance<L>(phase2, step2);
     if (active & 8u)
-      out3 = Operator<L, Indexed>(g, form3, 3, s, phase3, step3, mod3, offset3, levelMod3);
+      out3 = Operator<L, Indexed>(g, form3, 3, s, phase3, step3, mod3, offset3, levelMod3, amp3);
     else
       phase3 = Advance<L>(phase3, step3);
 
