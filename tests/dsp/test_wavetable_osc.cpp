@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -489,4 +490,28 @@ TEST(WaveTableOsc, BandAndFamilyAreClampedToTheSet)
   EXPECT_EQ(osc.Process(0.f), set.Table(kWaveSine, 2)[2048]);
   osc.Prepare(nullptr, kWaveSaw, 100.f, 10.f); // no tables: silence
   EXPECT_EQ(osc.Process(0.f), 0.f);
+}
+
+// Prepare keeps its table while its arguments repeat; a set built where a
+// freed one stood (same address, new storage) is another set, and a pitch
+// that moves within its band keeps the table, across it takes the new one.
+TEST(WaveTableOsc, PreparedTablesFollowTheSetNotItsAddress)
+{
+  alignas(WaveTableSet) unsigned char place[sizeof(WaveTableSet)];
+  WaveTableOsc osc;
+  auto* first = new (place) WaveTableSet(48000);
+  osc.Prepare(first, kWaveSaw, 440.f, 10.f);
+  EXPECT_EQ(osc.GetTable(), first->Table(kWaveSaw, 4));
+  first->~WaveTableSet();
+  auto* second = new (place) WaveTableSet(44100);
+  osc.Prepare(second, kWaveSaw, 440.f, 10.f);
+  EXPECT_EQ(osc.GetTable(), second->Table(kWaveSaw, 4));
+
+  osc.Prepare(second, kWaveSaw, 441.f, 10.f);
+  EXPECT_EQ(osc.GetTable(), second->Table(kWaveSaw, 4));
+  osc.Prepare(second, kWaveSaw, 700.f, 12.f);
+  EXPECT_EQ(osc.GetTable(), second->Table(kWaveSaw, 5));
+  osc.Prepare(second, kWaveSquare, 700.f, 12.f);
+  EXPECT_EQ(osc.GetTable(), second->Table(kWaveSquare, 5));
+  second->~WaveTableSet();
 }

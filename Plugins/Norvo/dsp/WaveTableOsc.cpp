@@ -69,6 +69,8 @@ struct TableRegistryCleanup
 WaveTableSet::WaveTableSet(int sampleRate)
   : mSampleRate(std::max(sampleRate, 0))
 {
+  static std::atomic<uint64_t> serials{0};
+  mSerial = ++serials;
   int h = static_cast<int>(mSampleRate / (3.0 * kBaseFrequency) + 0.5);
   h = std::max(h, 1);
   while (h >= 1 && mNumBands < kMaxBands)

@@ -50,6 +50,9 @@ public:
   WaveTableSet& operator=(const WaveTableSet&) = delete;
 
   int SampleRate() const { return mSampleRate; }
+  /** Unique per set built in this process (a later set may reuse a freed
+   *  set's address, never its serial). */
+  uint64_t Serial() const { return mSerial; }
   /** Number of built bands; the same for every family. */
   int NumBands() const { return mNumBands; }
   /** Harmonics in band `band` of the spectrum-built families (0 when not built). */
@@ -91,6 +94,7 @@ private:
   void BuildShapeFamily(int family, const float* shape);
 
   int mSampleRate = 0;
+  uint64_t mSerial = 0;
   int mNumBands = 0;
   int mHarmonics[kMaxBands] = {};
   Band mBands[kNumFamilies][kMaxBands];
@@ -135,7 +139,8 @@ public:
   void Prepare(const WaveTableSet* set, int family, float pitchHz, float phaseInc)
   {
     // A held note asks for the same band and step chunk after chunk.
-    if (set == mPreparedSet && family == mPreparedFamily && pitchHz == mPreparedHz && set)
+    const uint64_t serial = set ? set->Serial() : 0;
+    if (set && serial == mPreparedSet && family == mPreparedFamily && pitchHz == mPreparedHz)
     {
       if (!(phaseInc == mPreparedInc))
       {
@@ -144,7 +149,7 @@ public:
       }
       return;
     }
-    mPreparedSet = set;
+    mPreparedSet = serial;
     mPreparedFamily = family;
     mPreparedHz = pitchHz;
     mPreparedInc = phaseInc;
@@ -152,13 +157,21 @@ public:
     {
       mTable = kSilence;
       mBand = 0;
+      mTableSet = 0;
     }
     else
     {
-      mBand = WaveTableSet::BandForFrequency(pitchHz);
-      if (mBand >= set->NumBands())
-        mBand = set->NumBands() - 1;
-      mTable = set->Table(family, mBand);
+      int band = WaveTableSet::BandForFrequency(pitchHz);
+      if (band >= set->NumBands())
+        band = set->NumBands() - 1;
+      // A moving pitch mostly stays within its band.
+      if (band != mBand || serial != mTableSet || family != mTableFamily)
+      {
+        mBand = band;
+        mTable = set->Table(family, band);
+        mTableSet = serial;
+        mTableFamily = family;
+      }
     }
     // Reading is periodic in the phase, so the step only matters modulo one
     // cycle; keeping it in [0, 8192) bounds the phase after every step.
@@ -249,8 +262,11 @@ private:
 
   static const float kSilence[WaveTableSet::kTableLength];
   const float* mTable = kSilence;
-  // The arguments of the last Prepare.
-  const WaveTableSet* mPreparedSet = nullptr;
+  // The set (by serial, 0: none) and family mTable was taken from (with mBand).
+  uint64_t mTableSet = 0;
+  int mTableFamily = -1;
+  // The arguments of the last Prepare (the set by serial).
+  uint64_t mPreparedSet = 0;
   int mPreparedFamily = -1;
   float mPreparedHz = NAN;
   float mPreparedInc = NAN;
