@@ -46,14 +46,45 @@ __attribute__((always_inline)) inline F<L> Floor(F<L> v)
   return t - And<L>(L::Splat(1.f), t > v);
 }
 
-/** The phase after one step: 0 <= phase, step < size keeps it in [0, size). */
+/** The phase after one step (AdvancePhase lane by lane): 0 <= phase,
+ *  step < size keeps it in [0, size). */
 template <class L>
-__attribute__((always_inline)) inline F<L> Advance(F<L> phase, F<L> step)
+__attribute__((always_inline)) inline F<L> Advance(F<L> phase, F<L> step, F<L> size)
 {
-  const F<L> size = L::Splat(static_cast<float>(WaveTableSet::kTableSize));
   const F<L> next = phase + step;
   // Subtracting +0 leaves every value as it is.
   return next - And<L>(size, next >= size);
+}
+
+/** Advance in a wave table's size. */
+template <class L>
+__attribute__((always_inline)) inline F<L> Advance(F<L> phase, F<L> step)
+{
+  return Advance<L>(phase, step, L::Splat(static_cast<float>(WaveTableSet::kTableSize)));
+}
+
+/** `steps` Advance steps of Count phases (incremented by inc, both aligned
+ *  to the register), the registers interleaved: each step waits for the one
+ *  before. */
+template <class L, int Count>
+void AdvancePhases(float* phase, const float* inc, int steps, float size)
+{
+  constexpr int kRegisters = Count / L::kWidth;
+  static_assert(kRegisters * L::kWidth == Count, "whole registers");
+  const F<L> sz = L::Splat(size);
+  F<L> p[kRegisters], d[kRegisters];
+  for (int r = 0; r < kRegisters; ++r)
+  {
+    p[r] = L::Load(phase + r * L::kWidth);
+    d[r] = L::Load(inc + r * L::kWidth);
+  }
+  for (int i = 0; i < steps; ++i)
+  {
+    for (int r = 0; r < kRegisters; ++r)
+      p[r] = Advance<L>(p[r], d[r], sz);
+  }
+  for (int r = 0; r < kRegisters; ++r)
+    L::Store(phase + r * L::kWidth, p[r]);
 }
 
 /** The wrapped table position of phase + offset and its element index. */

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <xmmintrin.h>
 
 #include "GlobalParams.h"
+#include "LaneMath.h"
+#include "LanesSse2.h"
 #include "VoiceLaneGroup.h"
 
 float Lfo::GetQNScalar(int division)
@@ -99,25 +100,6 @@ void Lfo::SkipBatch::Run()
 
 void AdvanceTablePhases(float* phase, const float* inc, int steps)
 {
-  // AdvancePhase in every lane, four to a register and the registers
-  // interleaved (each step waits for the one before): subtracting +0 leaves
-  // a value as it is.
-  constexpr int kRegisters = Lfo::SkipBatch::kMaxLfos / 4;
-  const __m128 size = _mm_set1_ps(static_cast<float>(SimpleOsc::kTableSize));
-  __m128 p[kRegisters], d[kRegisters];
-  for (int r = 0; r < kRegisters; ++r)
-  {
-    p[r] = _mm_load_ps(phase + 4 * r);
-    d[r] = _mm_load_ps(inc + 4 * r);
-  }
-  for (int i = 0; i < steps; ++i)
-  {
-    for (int r = 0; r < kRegisters; ++r)
-    {
-      const __m128 next = _mm_add_ps(p[r], d[r]);
-      p[r] = _mm_sub_ps(next, _mm_and_ps(_mm_cmpge_ps(next, size), size));
-    }
-  }
-  for (int r = 0; r < kRegisters; ++r)
-    _mm_store_ps(phase + 4 * r, p[r]);
+  lanes::AdvancePhases<Sse2Lanes, Lfo::SkipBatch::kMaxLfos>(phase, inc, steps,
+                                                           static_cast<float>(SimpleOsc::kTableSize));
 }

@@ -269,7 +269,22 @@ public:
     SkipStages(n);
   }
 
-  /** Skip through curve and flat stages. */
+  EEnvState GetState() const { return static_cast<EEnvState>(mState); }
+  bool IsIdle() const { return mState == kEnvIdle; }
+  /** Every sample until the next Start is 0: idle, or started with gain 0. */
+  bool OutputsZero() const { return mMode == kModeIdle || mGain == T(0); }
+
+  WDL_String mName;
+  T mLevel = 0; // before the gain
+  T mGain = 1;
+  const StageCopy* mParams = nullptr; // the copy being played; null before the first note
+  int mState = kEnvIdle;
+  int mStage = 0;
+  int mFlatCounter = 0; // samples spent in the current flat stage
+  bool mSkipShortFirstStage = false;
+
+private:
+  // Skip through curve and flat stages.
   void SkipStages(int n)
   {
     while (n > 0)
@@ -310,21 +325,6 @@ public:
     }
   }
 
-  EEnvState GetState() const { return static_cast<EEnvState>(mState); }
-  bool IsIdle() const { return mState == kEnvIdle; }
-  /** Every sample until the next Start is 0: idle, or started with gain 0. */
-  bool OutputsZero() const { return mMode == kModeIdle || mGain == T(0); }
-
-  WDL_String mName;
-  T mLevel = 0; // before the gain
-  T mGain = 1;
-  const StageCopy* mParams = nullptr; // the copy being played; null before the first note
-  int mState = kEnvIdle;
-  int mStage = 0;
-  int mFlatCounter = 0; // samples spent in the current flat stage
-  bool mSkipShortFirstStage = false;
-
-private:
   static constexpr float kCurveScale = static_cast<float>(EnvelopeStageParameter::kCurveTableSize);
 
   enum Mode

@@ -29,14 +29,14 @@ bool IsAllZero(const double* v, int n)
 namespace
 {
 // Adds the group's lanes to the outputs, lane after lane in voice order, as
-// voices rendered one by one would add them.
-template <int Lanes>
-void AddLanesTo(const VoiceLaneGroup& g, int n, double* out)
+// voices rendered one by one would add them (inlined, a constant count of
+// lanes unrolls).
+inline void AddLanesTo(const VoiceLaneGroup& g, int lanes, int n, double* out)
 {
   for (int s = 0; s < n; ++s)
   {
     double a = out[s];
-    for (int l = 0; l < Lanes; ++l)
+    for (int l = 0; l < lanes; ++l)
       a += static_cast<double>(g.mOut[s][l]);
     out[s] = a;
   }
@@ -49,25 +49,12 @@ void AddLanes(const VoiceLaneGroup& g, int lanes, int n, double* o0, double* o1)
   const bool equal = std::memcmp(o0, o1, sizeof(double) * static_cast<size_t>(n)) == 0;
   for (double* out : {o0, o1})
   {
-    switch (lanes)
-    {
-    case 8:
-      if (VoiceLaneWidth() == 8)
-        AddEightLanesAvx2(g.mOut, n, out);
-      else
-        AddLanesTo<8>(g, n, out);
-      break;
-    case 4: AddLanesTo<4>(g, n, out); break;
-    default:
-      for (int s = 0; s < n; ++s)
-      {
-        double a = out[s];
-        for (int l = 0; l < lanes; ++l)
-          a += static_cast<double>(g.mOut[s][l]);
-        out[s] = a;
-      }
-      break;
-    }
+    if (lanes == 8 && VoiceLaneWidth() == 8)
+      AddEightLanesAvx2(g.mOut, n, out);
+    else if (lanes == 4)
+      AddLanesTo(g, 4, n, out);
+    else
+      AddLanesTo(g, lanes, n, out);
     if (equal)
     {
       std::memcpy(o1, o0, sizeof(double) * static_cast<size_t>(n));
@@ -483,7 +470,6 @@ template <typename T>
 void NorvoDSP<T>::RenderVoices(iplug::SynthVoice* const* voices, int count, iplug::sample** inputs,
                                iplug::sample** outputs, int /*nInputs*/, int /*nOutputs*/, int startIdx, int nFrames)
 {
-  static constexpr float kSilence[WaveTableSet::kTableLength] = {};
   const int width = VoiceLaneWidth();
   double* out0 = outputs[0] + startIdx;
   double* out1 = outputs[1] + startIdx;
@@ -511,7 +497,7 @@ void NorvoDSP<T>::RenderVoices(iplug::SynthVoice* const* voices, int count, iplu
         group[l]->BeginLanes(g, l, nFrames);
       }
       for (int l = lanes; l < VoiceLaneKernelWidth(lanes); ++l)
-        g.ClearLane(l, kSilence);
+        g.ClearLane(l);
       // The filter type is the engine's, so the voices share their mode; the
       // kernel runs the ladder when all of them use it with one tap.
       g.mLadder = true;

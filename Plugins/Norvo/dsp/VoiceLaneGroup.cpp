@@ -28,13 +28,13 @@ const bool gEnvelopeCurvesIndexed =
     ((uintptr_t{1} << 31) - EnvelopeStageParameter::kCurveTableSize - 2) * sizeof(float);
 } // namespace
 
-void VoiceLaneGroup::ClearLane(int l, const float* silence)
+void VoiceLaneGroup::ClearLane(int l)
 {
   for (int k = 0; k < kOps; ++k)
   {
     mPhase[k][l] = mStep[k][l] = mModIn[k][l] = mPhaseOffset[k][l] = 0.f;
     mLevelMod[k][l] = mMixGain[k][l] = 0.f;
-    mTable[k][l] = l > 0 ? mTable[k][0] : silence;
+    mTable[k][l] = mTable[k][0];
     SetEnvelope(k, l, SilentEnvelope());
   }
   for (float(&d)[kMaxLanes] : mDepth)

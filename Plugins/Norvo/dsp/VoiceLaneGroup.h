@@ -91,9 +91,9 @@ struct VoiceLaneGroup
   bool mLadder = true;
   int mLadderTap = 3;
 
-  /** Lane l plays nothing and changes nothing that is read: zero state,
-   *  tables borrowed from lane 0 (or `silence`). */
-  void ClearLane(int l, const float* silence);
+  /** Lane l (above a filled lane 0) plays nothing and changes nothing that
+   *  is read: zero state, tables borrowed from lane 0. */
+  void ClearLane(int l);
   /** After the lanes are filled: mTableBase and mTableIndex when the tables
    *  allow it. */
   void IndexTables();

@@ -159,34 +159,20 @@ constexpr int kNoLadder = 100;
 template <class L, int Tap, bool Indexed>
 struct GroupLoop
 {
+  static constexpr int kOps = VoiceLaneGroup::kOps;
+
   VoiceLaneGroup& g;
-  F<L> phase0, phase1, phase2, phase3;
-  const F<L> step0, step1, step2, step3;
-  F<L> mod0, mod1, mod2, mod3;
+  // Per operator (the loops over k unroll, so each entry stays a register).
+  F<L> phase[kOps], step[kOps], mod[kOps], offset[kOps], levelMod[kOps], gain[kOps];
+  int form[kOps]; // EEnvelopeForm
+  F<L> amp[kOps]; // the amplitudes of kAmpHeld operators
   const F<L> dBA, dCA, dDA, dCB, dDB, dDC, dDD;
   const F<L> voiceGain;
-  const F<L> offset0, offset1, offset2, offset3;
-  const F<L> levelMod0, levelMod1, levelMod2, levelMod3;
-  const F<L> gain0, gain1, gain2, gain3;
   const unsigned active;
-  const int form0, form1, form2, form3; // EEnvelopeForm of each operator
-  const F<L> amp0, amp1, amp2, amp3;    // the amplitudes of kAmpHeld operators
   Ladder<L> ladder;
 
   explicit GroupLoop(VoiceLaneGroup& group)
     : g(group)
-    , phase0(L::Load(g.mPhase[0]))
-    , phase1(L::Load(g.mPhase[1]))
-    , phase2(L::Load(g.mPhase[2]))
-    , phase3(L::Load(g.mPhase[3]))
-    , step0(L::Load(g.mStep[0]))
-    , step1(L::Load(g.mStep[1]))
-    , step2(L::Load(g.mStep[2]))
-    , step3(L::Load(g.mStep[3]))
-    , mod0(L::Load(g.mModIn[0]))
-    , mod1(L::Load(g.mModIn[1]))
-    , mod2(L::Load(g.mModIn[2]))
-    , mod3(L::Load(g.mModIn[3]))
     , dBA(L::Load(g.mDepth[VoiceLaneGroup::kDepthBA]))
     , dCA(L::Load(g.mDepth[VoiceLaneGroup::kDepthCA]))
     , dDA(L::Load(g.mDepth[VoiceLaneGroup::kDepthDA]))
@@ -195,41 +181,24 @@ struct GroupLoop
     , dDC(L::Load(g.mDepth[VoiceLaneGroup::kDepthDC]))
     , dDD(L::Load(g.mDepth[VoiceLaneGroup::kDepthDD]))
     , voiceGain(L::Load(g.mVoiceGain))
-    , offset0(L::Load(g.mPhaseOffset[0]))
-    , offset1(L::Load(g.mPhaseOffset[1]))
-    , offset2(L::Load(g.mPhaseOffset[2]))
-    , offset3(L::Load(g.mPhaseOffset[3]))
-    , levelMod0(L::Load(g.mLevelMod[0]))
-    , levelMod1(L::Load(g.mLevelMod[1]))
-    , levelMod2(L::Load(g.mLevelMod[2]))
-    , levelMod3(L::Load(g.mLevelMod[3]))
-    , gain0(L::Load(g.mMixGain[0]))
-    , gain1(L::Load(g.mMixGain[1]))
-    , gain2(L::Load(g.mMixGain[2]))
-    , gain3(L::Load(g.mMixGain[3]))
     , active(g.mActiveOps)
-    , form0(AmplitudeForm(0))
-    , form1(AmplitudeForm(1))
-    , form2(AmplitudeForm(2))
-    , form3(AmplitudeForm(3))
-    , amp0(HeldAmplitude(form0, 0, levelMod0))
-    , amp1(HeldAmplitude(form1, 1, levelMod1))
-    , amp2(HeldAmplitude(form2, 2, levelMod2))
-    , amp3(HeldAmplitude(form3, 3, levelMod3))
     , ladder(g)
   {
-  }
-
-  int AmplitudeForm(int k) const
-  {
-    const int form = EnvelopeForm<L>(g, k);
-    return (form == kEnvHeld && (g.mLevelSettled & (1u << k))) ? kAmpHeld : form;
-  }
-
-  // What Amplitude gives at every sample of the stretch, for kAmpHeld.
-  F<L> HeldAmplitude(int form, int k, F<L> levelMod) const
-  {
-    return form == kAmpHeld ? Amplitude<L, Indexed>(g, kEnvHeld, k, 0, levelMod) : L::Splat(0.f);
+#pragma GCC unroll 4
+    for (int k = 0; k < kOps; ++k)
+    {
+      phase[k] = L::Load(g.mPhase[k]);
+      step[k] = L::Load(g.mStep[k]);
+      mod[k] = L::Load(g.mModIn[k]);
+      offset[k] = L::Load(g.mPhaseOffset[k]);
+      levelMod[k] = L::Load(g.mLevelMod[k]);
+      gain[k] = L::Load(g.mMixGain[k]);
+      // A held envelope over a settled level gives one amplitude.
+      form[k] = EnvelopeForm<L>(g, k);
+      if (form[k] == kEnvHeld && (g.mLevelSettled & (1u << k)))
+        form[k] = kAmpHeld;
+      amp[k] = form[k] == kAmpHeld ? Amplitude<L, Indexed>(g, kEnvHeld, k, 0, levelMod[k]) : L::Splat(0.f);
+    }
   }
 
   __attribute__((always_inline)) void Sample(int s)
@@ -237,23 +206,16 @@ struct GroupLoop
     // An operator no lane plays adds exactly 0 to every input and to the
     // mix; its phase runs on all the same.
     const F<L> zero = L::Splat(0.f);
-    F<L> out0 = zero, out1 = zero, out2 = zero, out3 = zero;
-    if (active & 1u)
-      out0 = Operator<L, Indexed>(g, form0, 0, s, phase0, step0, mod0, offset0, levelMod0, amp0);
-    else
-      phase0 = Advance<L>(phase0, step0);
-    if (active & 2u)
-      out1 = Operator<L, Indexed>(g, form1, 1, s, phase1, step1, mod1, offset1, levelMod1, amp1);
-    else
-      phase1 = Advance<L>(phase1, step1);
-    if (active & 4u)
-      out2 = Operator<L, Indexed>(g, form2, 2, s, phase2, step2, mod2, offset2, levelMod2, amp2);
-    else
-      phase2 = Advance<L>(phase2, step2);
-    if (active & 8u)
-      out3 = Operator<L, Indexed>(g, form3, 3, s, phase3, step3, mod3, offset3, levelMod3, amp3);
-    else
-      phase3 = Advance<L>(phase3, step3);
+    F<L> out[kOps];
+#pragma GCC unroll 4
+    for (int k = 0; k < kOps; ++k)
+    {
+      out[k] = zero;
+      if (active & (1u << k))
+        out[k] = Operator<L, Indexed>(g, form[k], k, s, phase[k], step[k], mod[k], offset[k], levelMod[k], amp[k]);
+      else
+        phase[k] = Advance<L>(phase[k], step[k]);
+    }
 
     // Inputs for the next sample: A = (rBA B + rCA C) + rDA D, B = rCB C +
     // rDB D, C = rDC D, D = rDD D.
@@ -262,18 +224,16 @@ struct GroupLoop
     F<L> mix;
     if (active == 1u)
     {
-      mod0 = mod1 = mod2 = mod3 = zero;
-      mix = voiceGain * (out0 * gain0);
+      mod[0] = mod[1] = mod[2] = mod[3] = zero;
+      mix = voiceGain * (out[0] * gain[0]);
     }
     else
     {
-      mod0 = (dBA * out1 + dCA * out2) + dDA * out3;
-      mod1 = dCB * out2 + dDB * out3;
-      mod2 = dDC * out3;
-      mod3 = dDD * out3;
-      mix = voiceGain * (((out0 * gain0 + out1 * gain1) +
-                          out2 * gain2) +
-                         out3 * gain3);
+      mod[0] = (dBA * out[1] + dCA * out[2]) + dDA * out[3];
+      mod[1] = dCB * out[2] + dDB * out[3];
+      mod[2] = dDC * out[3];
+      mod[3] = dDD * out[3];
+      mix = voiceGain * (((out[0] * gain[0] + out[1] * gain[1]) + out[2] * gain[2]) + out[3] * gain[3]);
     }
     if constexpr (Tap == kNoLadder)
       L::Store(g.mOut[s], mix);
@@ -283,14 +243,12 @@ struct GroupLoop
 
   void Store()
   {
-    L::Store(g.mPhase[0], phase0);
-    L::Store(g.mPhase[1], phase1);
-    L::Store(g.mPhase[2], phase2);
-    L::Store(g.mPhase[3], phase3);
-    L::Store(g.mModIn[0], mod0);
-    L::Store(g.mModIn[1], mod1);
-    L::Store(g.mModIn[2], mod2);
-    L::Store(g.mModIn[3], mod3);
+#pragma GCC unroll 4
+    for (int k = 0; k < kOps; ++k)
+    {
+      L::Store(g.mPhase[k], phase[k]);
+      L::Store(g.mModIn[k], mod[k]);
+    }
     if constexpr (Tap != kNoLadder)
       ladder.Store(g);
   }

@@ -28,25 +28,8 @@ NORVO_END_AVX2
 NORVO_BEGIN_AVX2
 void AdvanceTablePhasesAvx2(float* phase, const float* inc, int steps)
 {
-  // As AdvanceTablePhases, eight lanes to a register.
-  constexpr int kRegisters = Lfo::SkipBatch::kMaxLfos / 8;
-  const __m256 size = _mm256_set1_ps(static_cast<float>(SimpleOsc::kTableSize));
-  __m256 p[kRegisters], d[kRegisters];
-  for (int r = 0; r < kRegisters; ++r)
-  {
-    p[r] = _mm256_load_ps(phase + 8 * r);
-    d[r] = _mm256_load_ps(inc + 8 * r);
-  }
-  for (int i = 0; i < steps; ++i)
-  {
-    for (int r = 0; r < kRegisters; ++r)
-    {
-      const __m256 next = _mm256_add_ps(p[r], d[r]);
-      p[r] = _mm256_sub_ps(next, _mm256_and_ps(_mm256_cmp_ps(next, size, _CMP_GE_OQ), size));
-    }
-  }
-  for (int r = 0; r < kRegisters; ++r)
-    _mm256_store_ps(phase + 8 * r, p[r]);
+  lanes::AdvancePhases<Avx2Lanes, Lfo::SkipBatch::kMaxLfos>(phase, inc, steps,
+                                                           static_cast<float>(SimpleOsc::kTableSize));
 }
 NORVO_END_AVX2
 

@@ -138,44 +138,30 @@ public:
    *  highest. A null set, or a non-finite step, reads silence / holds phase. */
   void Prepare(const WaveTableSet* set, int family, float pitchHz, float phaseInc)
   {
-    // A held note asks for the same band and step chunk after chunk.
-    const uint64_t serial = set ? set->Serial() : 0;
-    if (set && serial == mPreparedSet && family == mPreparedFamily && pitchHz == mPreparedHz)
-    {
-      if (!(phaseInc == mPreparedInc))
-      {
-        mPreparedInc = phaseInc;
-        mPhaseInc = WrapPhase(phaseInc, static_cast<float>(WaveTableSet::kTableSize));
-      }
-      return;
-    }
-    mPreparedSet = serial;
-    mPreparedFamily = family;
-    mPreparedHz = pitchHz;
-    mPreparedInc = phaseInc;
     if (!set)
     {
       mTable = kSilence;
       mBand = 0;
       mTableSet = 0;
     }
-    else
+    else if (!(pitchHz == mTableHz) || set->Serial() != mTableSet || family != mTableFamily)
     {
-      int band = WaveTableSet::BandForFrequency(pitchHz);
-      if (band >= set->NumBands())
-        band = set->NumBands() - 1;
-      // A moving pitch mostly stays within its band.
-      if (band != mBand || serial != mTableSet || family != mTableFamily)
-      {
-        mBand = band;
-        mTable = set->Table(family, band);
-        mTableSet = serial;
-        mTableFamily = family;
-      }
+      // A held note asks for the same table chunk after chunk.
+      mTableHz = pitchHz;
+      mTableSet = set->Serial();
+      mTableFamily = family;
+      mBand = WaveTableSet::BandForFrequency(pitchHz);
+      if (mBand >= set->NumBands())
+        mBand = set->NumBands() - 1;
+      mTable = set->Table(family, mBand);
     }
     // Reading is periodic in the phase, so the step only matters modulo one
     // cycle; keeping it in [0, 8192) bounds the phase after every step.
-    mPhaseInc = WrapPhase(phaseInc, static_cast<float>(WaveTableSet::kTableSize));
+    if (!(phaseInc == mPreparedInc))
+    {
+      mPreparedInc = phaseInc;
+      mPhaseInc = WrapPhase(phaseInc, static_cast<float>(WaveTableSet::kTableSize));
+    }
   }
 
   /** Starts a note from phase 0 with no FM input. */
@@ -262,12 +248,11 @@ private:
 
   static const float kSilence[WaveTableSet::kTableLength];
   const float* mTable = kSilence;
-  // The set (by serial, 0: none) and family mTable was taken from (with mBand).
+  // The set (by serial, 0: none; a later set may take a freed one's address),
+  // family and pitch mTable and mBand were chosen for, and the step mPhaseInc
+  // was wrapped from.
   uint64_t mTableSet = 0;
   int mTableFamily = -1;
-  // The arguments of the last Prepare (the set by serial).
-  uint64_t mPreparedSet = 0;
-  int mPreparedFamily = -1;
-  float mPreparedHz = NAN;
+  float mTableHz = NAN;
   float mPreparedInc = NAN;
 };
