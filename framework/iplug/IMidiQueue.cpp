@@ -16,8 +16,8 @@ bool IMidiQueue::Add(const IMidiMsg& msg)
   if (mCount >= cap)
   {
     if (!msg.IsRelease()) return false;
-    int victim = mCount - 1;
-    while (victim >= 0 && mBuf[(mHead + victim) % cap].IsRelease()) --victim;
+    const auto at = [this, cap](int i) -> const IMidiMsg& { return mBuf[(mHead + i) % cap]; };
+    const int victim = ReleaseVictim(mCount, at);
     if (victim < 0) return false;
     for (int i = victim; i < mCount - 1; ++i)
       mBuf[(mHead + i) % cap] = mBuf[(mHead + i + 1) % cap];
