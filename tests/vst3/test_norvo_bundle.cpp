@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 
 #include "HostPlugin.h"
@@ -207,6 +208,32 @@ TEST_F(NorvoBundle, NotesFloodingTheBlockOfThePedalsReleaseLeaveNothingHanging)
   }
   EXPECT_GT(peakHeld, 0.01) << "the pedal holds the notes";
   EXPECT_LT(peakAfter, 1e-3) << "-60 dBFS";
+}
+
+TEST_F(NorvoBundle, EchoesEveryNoteOffOfAPanicWithMPE)
+{
+  HostPlugin plug;
+  Create(plug);
+  std::string error;
+  ASSERT_TRUE(plug.Start(48000.0, 512, kSample32, error)) << error;
+  plug.InputChanges().Add(kParamMPE, 0, 1.0);
+  ASSERT_EQ(plug.Process(512), kResultOk);
+  for (int ch = 1; ch <= 8; ++ch)
+    plug.InputEvents().Add(EventList::NoteOn(ch, ch, 60 + ch, 0.8f));
+  ASSERT_EQ(plug.Process(512), kResultOk);
+  ASSERT_EQ(plug.OutputEvents().Events().size(), 8u);
+
+  for (int ch = 0; ch < 16; ++ch)
+    for (int key = 0; key < 128; ++key)
+      plug.InputEvents().Add(EventList::NoteOff(0, ch, key));
+  ASSERT_EQ(plug.Process(512), kResultOk);
+  std::set<int> offs; // channel x 128 + key
+  for (const Event& e : plug.OutputEvents().Events())
+    if (e.type == Event::kNoteOffEvent)
+      offs.insert(e.noteOff.channel * 128 + e.noteOff.pitch);
+  EXPECT_EQ(offs.size(), 16u * 128u);
+  for (int ch = 1; ch <= 8; ++ch)
+    EXPECT_EQ(offs.count(ch * 128 + 60 + ch), 1u) << "held note on channel " << ch + 1;
 }
 
 TEST_F(NorvoBundle, StateSavedByOneInstanceRestoresIntoAnother)

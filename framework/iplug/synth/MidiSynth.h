@@ -36,7 +36,7 @@ class MidiSynth
 public:
   static constexpr int kNumChannels = 16;
   static constexpr int kDefaultBlockSize = 32;
-  static constexpr int kDefaultQueueCapacity = MIDI_BLOCK_CAPACITY;
+  static constexpr int kDefaultQueueCapacity = MIDI_PROCESS_CAPACITY;
   static constexpr double kMaxMPEBendRange = 96.;
   static constexpr double kMPEMasterBendRange = 2.;
   static constexpr double kMPEMemberBendRange = 48.;
