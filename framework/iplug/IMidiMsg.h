@@ -126,15 +126,15 @@ struct IMidiMsg
 template <typename At>
 int ReleaseVictim(int count, At&& at)
 {
-  int other = -1;
+  // Two passes: the first, the long one in a flood, tests only the status and velocity bytes.
   for (int i = count - 1; i >= 0; --i)
   {
     const IMidiMsg& m = at(i);
-    if (m.IsRelease()) continue;
-    if (m.StatusMsg() == IMidiMsg::kNoteOn) return i;
-    if (other < 0) other = i;
+    if ((m.mStatus & 0xF0) == 0x90 && m.mData2 != 0) return i;
   }
-  return other;
+  for (int i = count - 1; i >= 0; --i)
+    if (!at(i).IsRelease()) return i;
+  return -1;
 }
 
 /** Makes room in a full, contiguous list msgs[0..count) for incoming: when incoming is a release,
