@@ -36,7 +36,16 @@ bool IMidiMsg::IsRelease() const
   {
     case kNoteOff: return true;
     case kNoteOn: return mData2 == 0;
-    case kControlChange: return mData1 == kAllSoundOff || mData1 == kAllNotesOff;
+    case kControlChange:
+      switch (mData1)
+      {
+        case kSustainOnOff:
+        case kSustenutoOnOff: return mData2 < 64;
+        case kAllSoundOff:
+        case kResetAllControllers:
+        case kAllNotesOff: return true;
+        default: return false;
+      }
     default: return false;
   }
 }

@@ -87,8 +87,9 @@ struct IMidiMsg
   int NoteNumber() const;
   /** Velocity of note-on and note-off messages, else -1. */
   int Velocity() const;
-  /** Ends sounding notes: a note-off, a note-on of velocity 0, all-sound-off or all-notes-off.
-      A full queue drops any other message before one of these, so that no note hangs. */
+  /** Ends sound on its channel or everywhere: a note-off, a note-on of velocity 0, the sustain or
+      sostenuto pedal let up (below 64), all-sound-off, reset-all-controllers or all-notes-off.
+      A full list never gives one of these up for another message, so that no note hangs. */
   bool IsRelease() const;
   /** Pressure 0..127 of a polyphonic pressure message, else -1. */
   int PolyAfterTouch() const;
@@ -118,14 +119,31 @@ struct IMidiMsg
   void Clear() { *this = IMidiMsg(); }
 };
 
+/** The message a full list of count messages gives up for an incoming release: the newest note-on,
+    else the newest other message that is not a release, else -1 (only releases). A dropped note-on
+    costs one note; a dropped controller would leave its value wrong for good. at(i) returns
+    message i in order. */
+template <typename At>
+int ReleaseVictim(int count, At&& at)
+{
+  // Two passes: the first, the long one in a flood, tests only the status and velocity bytes.
+  for (int i = count - 1; i >= 0; --i)
+  {
+    const IMidiMsg& m = at(i);
+    if ((m.mStatus & 0xF0) == 0x90 && m.mData2 != 0) return i;
+  }
+  for (int i = count - 1; i >= 0; --i)
+    if (!at(i).IsRelease()) return i;
+  return -1;
+}
+
 /** Makes room in a full, contiguous list msgs[0..count) for incoming: when incoming is a release,
-    removes the newest message that is not one and returns true; otherwise changes nothing and
-    returns false (the caller drops incoming). */
-inline bool DropLastNonRelease(IMidiMsg* msgs, int& count, const IMidiMsg& incoming)
+    removes the ReleaseVictim and returns true; otherwise, or when the list holds only releases,
+    changes nothing and returns false (the caller drops incoming). */
+inline bool MakeRoomForRelease(IMidiMsg* msgs, int& count, const IMidiMsg& incoming)
 {
   if (!incoming.IsRelease()) return false;
-  int victim = count - 1;
-  while (victim >= 0 && msgs[victim].IsRelease()) --victim;
+  const int victim = ReleaseVictim(count, [msgs](int i) -> const IMidiMsg& { return msgs[i]; });
   if (victim < 0) return false;
   for (int i = victim; i < count - 1; ++i) msgs[i] = msgs[i + 1];
   --count;

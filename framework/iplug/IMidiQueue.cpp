@@ -16,8 +16,13 @@ bool IMidiQueue::Add(const IMidiMsg& msg)
   if (mCount >= cap)
   {
     if (!msg.IsRelease()) return false;
-    int victim = mCount - 1;
-    while (victim >= 0 && mBuf[(mHead + victim) % cap].IsRelease()) --victim;
+    const IMidiMsg* buf = mBuf.data();
+    const int head = mHead;
+    const auto at = [buf, head, cap](int i) -> const IMidiMsg& {
+      const int j = head + i; // below 2 x cap: no division in the scan
+      return buf[j < cap ? j : j - cap];
+    };
+    const int victim = ReleaseVictim(mCount, at);
     if (victim < 0) return false;
     for (int i = victim; i < mCount - 1; ++i)
       mBuf[(mHead + i) % cap] = mBuf[(mHead + i + 1) % cap];

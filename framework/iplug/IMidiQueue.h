@@ -17,8 +17,8 @@ public:
   explicit IMidiQueue(int capacity = 1024);
 
   /** Inserts msg by offset (a negative offset counts as 0). When the queue is full, a release
-      (IMidiMsg::IsRelease) takes the place of the newest other message; anything else is
-      dropped and false returned. */
+      (IMidiMsg::IsRelease) takes the place of the newest note-on, else of the newest other
+      message that is not a release (ReleaseVictim); anything else is dropped and false returned. */
   bool Add(const IMidiMsg& msg);
   /** Drops the first message (no-op when empty). */
   void Remove();

@@ -168,7 +168,9 @@ public:
 
   // ---- MIDI output (audio thread) ---------------------------------------------------------
 
-  /** Adds msg to the MIDI output of the current block; returns false when the output is full. */
+  /** Adds msg to the MIDI output of the current block; returns false when the output is full. It
+      holds an echo of every message one block can bring (MIDI_PROCESS_CAPACITY); when full, a
+      release takes the place of another message (IMidiQueue::Add). */
   virtual bool SendMidiMsg(const IMidiMsg& msg);
   /** The block's MIDI output, in offset order; the wrapper sends and then clears it. */
   IMidiQueue& GetMidiOutput() { return mMidiOutput; }
@@ -235,7 +237,7 @@ private:
   std::vector<std::atomic<uint8_t>> mPendingToUI;                      // per parameter
   IPlugQueue<IMidiMsg> mMidiToUI{MIDI_QUEUE_CAPACITY};                // audio -> main
   IPlugQueue<IMidiMsg> mMidiFromUI{MIDI_QUEUE_CAPACITY};              // main -> audio
-  IMidiQueue mMidiOutput{MIDI_QUEUE_CAPACITY};                        // audio only
+  IMidiQueue mMidiOutput{MIDI_PROCESS_CAPACITY};                      // audio only
 };
 
 } // namespace iplug

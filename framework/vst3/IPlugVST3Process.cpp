@@ -24,7 +24,7 @@ uint8_t To7Bit(double normalized) { return uint8_t(std::lround(std::clamp(normal
 
 bool IPlugVST3::BlockMidi::Add(const IMidiMsg& msg)
 {
-  if (count >= kVST3MaxBlockMidi && !DropLastNonRelease(msgs, count, msg))
+  if (count >= kVST3MaxBlockMidi && !MakeRoomForRelease(msgs, count, msg))
     return false;
   // Stable insertion by offset; events mostly arrive in order, so this walks little.
   int i = count;

@@ -74,6 +74,27 @@ TEST(IMidiMsg, PitchWheelIsFourteenBit)
   EXPECT_DOUBLE_EQ(high.PitchWheel(), 8191.0 / 8192.0);
 }
 
+TEST(IMidiMsg, EveryMessageThatEndsSoundIsARelease)
+{
+  struct Case
+  {
+    uint8_t status, data1, data2;
+    bool release;
+  };
+  const Case cases[] = {
+    {0x80, 60, 0, true},    {0x85, 60, 100, true},  // note-off, any velocity and channel
+    {0x99, 60, 0, true},    {0x99, 60, 1, false},   // note-on of velocity 0
+    {0xB0, 64, 0, true},    {0xB8, 64, 63, true},   {0xB0, 64, 64, false}, {0xB0, 64, 127, false}, // sustain
+    {0xB3, 66, 0, true},    {0xB3, 66, 63, true},   {0xB3, 66, 64, false},                          // sostenuto
+    {0xBF, 120, 0, true},   {0xB1, 121, 0, true},   {0xB9, 123, 0, true},  {0xB9, 123, 127, true},
+    {0xB0, 67, 0, false},   {0xB0, 1, 0, false},    {0xB0, 122, 0, false}, // soft pedal, wheel, local
+    {0xA0, 60, 0, false},   {0xD0, 0, 0, false},    {0xE0, 0, 0x40, false}, {0xC0, 0, 0, false},
+    {0xF8, 0, 0, false},    {0x40, 64, 0, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(IMidiMsg(0, c.status, c.data1, c.data2).IsRelease(), c.release)
+      << std::hex << int(c.status) << " " << std::dec << int(c.data1) << " " << int(c.data2);
+}
+
 namespace
 {
 std::vector<int> Drain(IMidiQueue& q)
@@ -157,6 +178,61 @@ TEST(IMidiQueue, FullQueueDropsAnythingButAReleaseWhichDisplacesTheNewestOtherMe
   EXPECT_TRUE(q.Get(0).IsRelease() && q.Get(1).IsRelease() && q.Get(2).IsRelease());
   EXPECT_EQ(q.Get(0).mOffset, 6);
   EXPECT_EQ(q.Get(2).mOffset, 8);
+}
+
+TEST(IMidiQueue, AFullListGivesUpNoteOnsFirstAndNeverARelease)
+{
+  // Each list is full; incoming either takes the place of victim (an index into the list) or,
+  // with victim -1, is dropped and the list stays as it is.
+  const IMidiMsg on9(9, 0x90, 60, 100), on9b(9, 0x9A, 61, 90), off10(10, 0x80, 62, 0);
+  const IMidiMsg pedalUp(10, 0xB0, 64, 0), pedalDown(0, 0xB0, 64, 127), sostenutoUp(1, 0xB4, 66, 0);
+  const IMidiMsg resetAll(1, 0xB2, 121, 0), soundOff(2, 0xBF, 120, 0), notesOff(3, 0xB0, 123, 0);
+  const IMidiMsg wheel(0, 0xB0, 1, 64), on1(1, 0x90, 70, 100), bend(2, 0xE0, 0, 0x50), zeroOn(1, 0x95, 40, 0);
+  struct Case
+  {
+    const char* what;
+    std::vector<IMidiMsg> list;
+    IMidiMsg incoming;
+    int victim;
+  };
+  const Case cases[] = {
+    // Controllers come ahead of notes at the same offset: the pedal's release must outlive a flood.
+    {"flood before pedal up", {on9, on9b, pedalUp, off10}, off10, 1},
+    {"pedal and reset releases stay", {on1, sostenutoUp, resetAll, soundOff}, off10, 0},
+    {"a note-on before newer controllers", {wheel, on1, bend}, pedalUp, 1},
+    {"no note-on: the newest other message", {wheel, zeroOn, bend}, notesOff, 2},
+    {"pedal down is no release", {pedalDown, off10}, off10, 0},
+    {"only releases", {notesOff, off10, pedalUp}, off10, -1},
+    {"a controller never displaces", {on9, on9b}, wheel, -1},
+    {"a pedal down never displaces", {on9, on9b}, pedalDown, -1},
+  };
+  const auto same = [](const IMidiMsg& a, const IMidiMsg& b) {
+    return a.mOffset == b.mOffset && a.mStatus == b.mStatus && a.mData1 == b.mData1 && a.mData2 == b.mData2;
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<IMidiMsg> kept = c.list;
+    if (c.victim >= 0) kept.erase(kept.begin() + c.victim);
+
+    // The contiguous lists of one block (VST3 layer, synthesizer).
+    std::vector<IMidiMsg> list = c.list;
+    int count = static_cast<int>(list.size());
+    EXPECT_EQ(iplug::MakeRoomForRelease(list.data(), count, c.incoming), c.victim >= 0);
+    ASSERT_EQ(count, static_cast<int>(kept.size()));
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(same(list[size_t(i)], kept[size_t(i)])) << i;
+
+    // The ring queue, its head moved off 0 so that the list wraps around.
+    IMidiQueue q(static_cast<int>(c.list.size()));
+    ASSERT_TRUE(q.Add(IMidiMsg(0, 0x90, 1, 1)));
+    ASSERT_TRUE(q.Add(c.list[0]));
+    q.Remove();
+    for (size_t i = 1; i < c.list.size(); ++i) ASSERT_TRUE(q.Add(c.list[i]));
+    EXPECT_EQ(q.Add(c.incoming), c.victim >= 0);
+    if (c.victim >= 0) kept.push_back(c.incoming); // every incoming here sorts last
+    ASSERT_EQ(q.ToDo(), static_cast<int>(kept.size()));
+    for (int i = 0; i < q.ToDo(); ++i) EXPECT_TRUE(same(q.Get(i), kept[size_t(i)])) << i;
+  }
 }
 
 TEST(IPlugQueue, CapacityAndOrderAcrossThreads)

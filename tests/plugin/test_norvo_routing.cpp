@@ -353,6 +353,53 @@ TEST_F(NorvoEngineRouting, NotesReachTheSynthesizer)
   EXPECT_GT(peak, 0.01);
 }
 
+TEST_F(NorvoEngineRouting, ABlockFullOfHostAndEditorMidiLosesNoRelease)
+{
+  // Eight keys held on the on-screen keyboard; then one block brings as many note-offs of other
+  // keys as the host may send, and the editor's queue fills with note-offs ending with those keys.
+  IMidiMsg m;
+  for (int k = 0; k < 8; ++k)
+  {
+    m.MakeNoteOnMsg(60 + k, 100, 0);
+    mPlug->SendMidiMsgFromUI(m);
+  }
+  double peak = 0.0;
+  for (int i = 0; i < 8; ++i)
+    peak = std::max(peak, Block());
+  ASSERT_GT(peak, 0.01);
+  mPlug->GetMidiOutput().Clear();
+
+  int fromHost = 0;
+  for (int i = 0; fromHost < iplug::MIDI_BLOCK_CAPACITY; ++i)
+  {
+    const int channel = i % 16, key = (i / 16) % 128;
+    if (key >= 60 && key < 68) // without MPE a note-off of any channel ends the key
+      continue;
+    m.MakeNoteOffMsg(key, 0, channel);
+    mPlug->ProcessMidiMsgFromHost(m);
+    ++fromHost;
+  }
+  for (int i = 0; i < iplug::MIDI_QUEUE_CAPACITY; ++i)
+  {
+    const int left = iplug::MIDI_QUEUE_CAPACITY - i;
+    m.MakeNoteOffMsg(left <= 8 ? 68 - left : i % 60, 0, 0);
+    mPlug->SendMidiMsgFromUI(m);
+  }
+  Block();
+  EXPECT_EQ(mPlug->GetMidiOutput().ToDo(), iplug::MIDI_BLOCK_CAPACITY + iplug::MIDI_QUEUE_CAPACITY);
+  mPlug->GetMidiOutput().Clear();
+
+  // One second on, well past the release of the Init sound.
+  peak = 0.0;
+  for (int i = 0; i < 750; ++i)
+  {
+    const double blockPeak = Block();
+    if (i >= 600)
+      peak = std::max(peak, blockPeak);
+  }
+  EXPECT_LT(peak, 1e-3) << "-60 dBFS";
+}
+
 TEST_F(NorvoEngineRouting, ResetAndTempoReachTheEngine)
 {
   mPlug->ResetProcessing(96000.0, 128);

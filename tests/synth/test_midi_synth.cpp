@@ -187,22 +187,28 @@ TEST_F(MidiSynthTest, ZeroFrameBlockKeepsTheQueueAndFullQueueRefuses)
 
 TEST_F(MidiSynthTest, FullQueueNeverDropsANoteOff)
 {
-  // A block that brings more than the queue holds: the note-offs at its end still arrive.
+  // A block that brings more than the queue holds: the note-offs at its end still arrive, in
+  // place of the newest note-ons first and then of controllers.
   Build(4, VoiceAllocator::kPolyModePoly, 8);
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < 2; ++k)
     Send(NoteOn(60 + k, 100, 0));
-  for (int i = 0; i < 4; ++i)
+  Flush();
+  for (int k = 2; k < 4; ++k)
+    Send(NoteOn(60 + k, 100, 0));
+  for (int i = 0; i < 6; ++i)
     Send(CC(1, i));
   EXPECT_FALSE(mSynth->AddMidiMsgToQueue(CC(1, 99)));
   for (int k = 0; k < 4; ++k)
     EXPECT_TRUE(mSynth->AddMidiMsgToQueue(NoteOff(60 + k, 16)));
   EXPECT_EQ(mSynth->GetQueueSize(), 8);
   Render(64);
-  for (int v = 0; v < 4; ++v)
+  for (int v = 0; v < 2; ++v)
   {
     ASSERT_EQ(mVoices[v]->mEvents.size(), 2u) << "voice " << v;
     EXPECT_EQ(mVoices[v]->mEvents[1].type, 'R');
   }
+  for (int v = 2; v < 4; ++v)
+    EXPECT_TRUE(mVoices[v]->mEvents.empty()) << "voice " << v << ": its note-on was given up";
 }
 
 TEST_F(MidiSynthTest, NoteOnWithVelocityZeroIsANoteOff)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 
 #include "HostPlugin.h"
@@ -152,6 +153,87 @@ TEST_F(NorvoBundle, ControllerSeventyOneReachesTheHostAsAnOutputChange)
   ASSERT_NE(q, nullptr);
   EXPECT_DOUBLE_EQ(q->Points().back().value, 1.0);
   EXPECT_DOUBLE_EQ(plug.Controller()->getParamNormalized(kParamFilterResonance), 1.0);
+}
+
+TEST_F(NorvoBundle, NotesFloodingTheBlockOfThePedalsReleaseLeaveNothingHanging)
+{
+  // Notes played and let go under the pedal; then, in one block, more events than a block holds:
+  // 3000 note-ons, the pedal up on every channel (controllers reach the plug-in ahead of notes)
+  // and the note-off of every key of every channel.
+  constexpr double kRate = 44100.0;
+  constexpr int kBlock = 512;
+  HostPlugin plug;
+  Create(plug);
+  std::string error;
+  ASSERT_TRUE(plug.Start(kRate, kBlock, kSample32, error)) << error;
+  ParamID pedal[16];
+  for (int ch = 0; ch < 16; ++ch)
+    ASSERT_EQ(plug.MidiMapping()->getMidiControllerAssignment(0, int16(ch), 64, pedal[ch]), kResultTrue);
+
+  std::mt19937 rng(23);
+  const int floodBlock = int(kRate) / kBlock; // holds 1 s
+  const int releaseAt = int(kRate) - floodBlock * kBlock;
+  double peakHeld = 0.0, peakAfter = 0.0;
+  for (int block = 0; block * kBlock < int(2.0 * kRate); ++block)
+  {
+    if (block == 0)
+    {
+      plug.InputChanges().Add(pedal[0], 0, 1.0);
+      for (int k = 0; k < 16; ++k)
+        plug.InputEvents().Add(EventList::NoteOn(100, 0, 48 + k, 0.8f));
+    }
+    if (block == 40)
+      for (int k = 0; k < 16; ++k)
+        plug.InputEvents().Add(EventList::NoteOff(0, 0, 48 + k));
+    if (block == floodBlock)
+    {
+      for (int i = 0; i < 3000; ++i)
+        plug.InputEvents().Add(
+          EventList::NoteOn(releaseAt - 1, int(rng() % 16), int(rng() % 128), float(1 + rng() % 127) / 127.f));
+      for (int ch = 0; ch < 16; ++ch)
+        plug.InputChanges().Add(pedal[ch], releaseAt, 0.0);
+      for (int ch = 0; ch < 16; ++ch)
+        for (int key = 0; key < 128; ++key)
+          plug.InputEvents().Add(EventList::NoteOff(releaseAt, ch, key));
+    }
+    ASSERT_EQ(plug.Process(kBlock), kResultOk);
+    for (int i = 0; i < kBlock; ++i)
+    {
+      const double v = std::max(std::fabs(plug.Out(0, i)), std::fabs(plug.Out(1, i)));
+      if (block > 40 && block < floodBlock)
+        peakHeld = std::max(peakHeld, v);
+      if ((block * kBlock + i) >= int(1.5 * kRate))
+        peakAfter = std::max(peakAfter, v);
+    }
+  }
+  EXPECT_GT(peakHeld, 0.01) << "the pedal holds the notes";
+  EXPECT_LT(peakAfter, 1e-3) << "-60 dBFS";
+}
+
+TEST_F(NorvoBundle, EchoesEveryNoteOffOfAPanicWithMPE)
+{
+  HostPlugin plug;
+  Create(plug);
+  std::string error;
+  ASSERT_TRUE(plug.Start(48000.0, 512, kSample32, error)) << error;
+  plug.InputChanges().Add(kParamMPE, 0, 1.0);
+  ASSERT_EQ(plug.Process(512), kResultOk);
+  for (int ch = 1; ch <= 8; ++ch)
+    plug.InputEvents().Add(EventList::NoteOn(ch, ch, 60 + ch, 0.8f));
+  ASSERT_EQ(plug.Process(512), kResultOk);
+  ASSERT_EQ(plug.OutputEvents().Events().size(), 8u);
+
+  for (int ch = 0; ch < 16; ++ch)
+    for (int key = 0; key < 128; ++key)
+      plug.InputEvents().Add(EventList::NoteOff(0, ch, key));
+  ASSERT_EQ(plug.Process(512), kResultOk);
+  std::set<int> offs; // channel x 128 + key
+  for (const Event& e : plug.OutputEvents().Events())
+    if (e.type == Event::kNoteOffEvent)
+      offs.insert(e.noteOff.channel * 128 + e.noteOff.pitch);
+  EXPECT_EQ(offs.size(), 16u * 128u);
+  for (int ch = 1; ch <= 8; ++ch)
+    EXPECT_EQ(offs.count(ch * 128 + 60 + ch), 1u) << "held note on channel " << ch + 1;
 }
 
 TEST_F(NorvoBundle, StateSavedByOneInstanceRestoresIntoAnother)

@@ -32,7 +32,7 @@ MidiSynth::~MidiSynth() = default;
 
 bool MidiSynth::AddMidiMsgToQueue(const IMidiMsg& msg)
 {
-  if (mQueueCount >= mQueueCapacity && !DropLastNonRelease(mQueue.get() + mQueueHead, mQueueCount, msg))
+  if (mQueueCount >= mQueueCapacity && !MakeRoomForRelease(mQueue.get() + mQueueHead, mQueueCount, msg))
     return false;
   if (mQueueHead + mQueueCount >= mQueueCapacity)
   {

@@ -36,7 +36,7 @@ class MidiSynth
 public:
   static constexpr int kNumChannels = 16;
   static constexpr int kDefaultBlockSize = 32;
-  static constexpr int kDefaultQueueCapacity = MIDI_BLOCK_CAPACITY;
+  static constexpr int kDefaultQueueCapacity = MIDI_PROCESS_CAPACITY;
   static constexpr double kMaxMPEBendRange = 96.;
   static constexpr double kMPEMasterBendRange = 2.;
   static constexpr double kMPEMemberBendRange = 48.;
@@ -59,8 +59,9 @@ public:
   void SetVoiceGroupRenderer(VoiceGroupRenderer* renderer) { mGroupRenderer = renderer; }
 
   // Queues a message for the next ProcessBlock. When the queue is full, a release
-  // (IMidiMsg::IsRelease) takes the place of the newest other message; anything
-  // else is dropped and false returned.
+  // (IMidiMsg::IsRelease) takes the place of the newest note-on, else of the
+  // newest other message (ReleaseVictim); anything else is dropped and false
+  // returned.
   bool AddMidiMsgToQueue(const IMidiMsg& msg);
   int GetQueueSize() const { return mQueueCount; }
 
