@@ -243,11 +243,10 @@ void Norvo::SavePreset()
   }
 
   // Only a written file changes the current name, category and index.
-  if (!PresetJson::WriteFile(path, preset))
+  std::string whyNot;
+  if (!PresetJson::WriteFile(path, preset, &whyNot))
   {
-    ReportSaveProblem("Save Preset", "The preset could not be written to '" + path +
-                                       "'.\nCheck that the folder exists, that it may be written and that the "
-                                       "disk is not full.");
+    ReportSaveProblem("Save Preset", "The preset could not be written to '" + path + "'.\n" + whyNot);
     return;
   }
 
@@ -306,11 +305,10 @@ bool Norvo::SaveEnvelopePreset(Envelope envelope)
     std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
     preset.envelope = ToPresetEnvelope(*mGlobalParams->GetEnvelope(envelope), "");
   }
-  if (PresetJson::WriteFile(path, preset))
+  std::string whyNot;
+  if (PresetJson::WriteFile(path, preset, &whyNot))
     return true;
-  ReportSaveProblem("Save Envelope", "The envelope could not be written to '" + path +
-                                       "'.\nCheck that the folder exists, that it may be written and that the "
-                                       "disk is not full.");
+  ReportSaveProblem("Save Envelope", "The envelope could not be written to '" + path + "'.\n" + whyNot);
   return false;
 }
 
