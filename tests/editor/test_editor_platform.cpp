@@ -94,9 +94,13 @@ TEST(FileDialogArgs, ZenityAndKDialogForEachMode)
     Args kdialog;
   };
   const Case cases[] = {
+    // A file to open matches in any case: DX100.SYX and Mixed.Syx are banks as much as bank.syx.
     {EFileAction::Open, "syx", "/home/u/banks", "", {"zenity", "--file-selection", "--filename=/home/u/banks/",
-                                                     "--file-filter=*.syx"},
-     {"kdialog", "--getopenfilename", "/home/u/banks/", "*.syx"}},
+                                                     "--file-filter=*.syx |*.[sS][yY][xX]"},
+     {"kdialog", "--getopenfilename", "/home/u/banks/", "*.[sS][yY][xX] |*.syx"}},
+    {EFileAction::Open, "Mp3", "/m", "", {"zenity", "--file-selection", "--filename=/m/",
+                                          "--file-filter=*.Mp3 |*.[mM][pP]3"},
+     {"kdialog", "--getopenfilename", "/m/", "*.[mM][pP]3 |*.Mp3"}},
     {EFileAction::Save, "preset", "/p/Presets/", "My Sound",
      {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=/p/Presets/My Sound",
       "--file-filter=*.preset"},
@@ -192,7 +196,8 @@ TEST_F(FakeTools, ZenityRunsWithTheArgumentListAndItsOutputIsTheAnswer)
   EXPECT_EQ(RunReal({EFileAction::Open, "syx", "/my folder", ""}), "/chosen/file.syx");
   const auto runs = Runs();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], (Args{"zenity", "--file-selection", "--filename=/my folder/", "--file-filter=*.syx"}));
+  EXPECT_EQ(runs[0],
+            (Args{"zenity", "--file-selection", "--filename=/my folder/", "--file-filter=*.syx |*.[sS][yY][xX]"}));
 }
 
 TEST_F(FakeTools, KDialogStandsInWhenZenityIsMissing)
@@ -200,9 +205,12 @@ TEST_F(FakeTools, KDialogStandsInWhenZenityIsMissing)
   Install("kdialog");
   setenv("FAKE_TOOL_OUT", "/k/Bass\n", 1);
   EXPECT_EQ(RunReal({EFileAction::Save, "preset", "/k", "Bass"}), "/k/Bass.preset");
+  setenv("FAKE_TOOL_OUT", "/k/DX100.SYX\n", 1);
+  EXPECT_EQ(RunReal({EFileAction::Open, "syx", "/k", ""}), "/k/DX100.SYX");
   const auto runs = Runs();
-  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], (Args{"kdialog", "--getsavefilename", "/k/Bass", "*.preset"}));
+  EXPECT_EQ(runs[1], (Args{"kdialog", "--getopenfilename", "/k/", "*.[sS][yY][xX] |*.syx"}));
 }
 
 TEST_F(FakeTools, CancelAndNoProgramGiveAnEmptyPath)

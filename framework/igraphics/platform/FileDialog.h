@@ -25,6 +25,8 @@ struct FileDialogRequest
 /** Runs argv, fills its standard output and returns its exit code (kProgramNotStarted when it cannot start). */
 using ProgramRunner = std::function<int(const std::vector<std::string>& argv, std::string& out)>;
 
+/** The dialog programs' argument lists. In open mode the filter takes the extension in any case (what the readers
+ *  take); in save mode it shows the files of the exact extension, which the file lists look for. */
 std::vector<std::string> ZenityFileDialogArgs(const FileDialogRequest& request);
 std::vector<std::string> KDialogFileDialogArgs(const FileDialogRequest& request);
 
