@@ -132,6 +132,7 @@ TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
     int kdialogRc;
     const char* kdialogOut;
     std::string expected;
+    bool shown = true; // false: no dialog at all, which the caller must not take for a cancel
   };
   const Case cases[] = {
     {"open chosen", EFileAction::Open, 0, "/a/b.syx\n", 0, "", "/a/b.syx"},
@@ -139,7 +140,9 @@ TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
     {"relative answer refused", EFileAction::Open, 0, "b.syx\n", 0, "", ""},
     {"only the first line", EFileAction::Open, 0, "/a/one\n/a/two\n", 0, "", "/a/one"},
     {"kdialog when no zenity", EFileAction::Open, kProgramNotStarted, "", 0, "/k/x.syx\n", "/k/x.syx"},
-    {"no dialog program", EFileAction::Open, kProgramNotStarted, "", kProgramNotStarted, "", ""},
+    {"kdialog cancelled", EFileAction::Open, kProgramNotStarted, "", 1, "", ""},
+    {"no dialog program", EFileAction::Open, kProgramNotStarted, "", kProgramNotStarted, "", "", false},
+    {"no dialog program to save", EFileAction::Save, kProgramNotStarted, "", kProgramNotStarted, "", "", false},
     {"save appends the extension", EFileAction::Save, 0, "/nowhere/norvo-test/Bright\n", 0, "",
      "/nowhere/norvo-test/Bright.syx"},
     {"save keeps the extension", EFileAction::Save, 0, "/nowhere/Bright.syx\n", 0, "", "/nowhere/Bright.syx"},
@@ -155,7 +158,9 @@ TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
       return zenity ? c.zenityRc : c.kdialogRc;
     };
     FileDialogRequest r{c.action, "syx", "/start", "Name"};
-    EXPECT_EQ(RunFileDialog(r, run), c.expected) << c.what;
+    bool shown = !c.shown;
+    EXPECT_EQ(RunFileDialog(r, run, &shown), c.expected) << c.what;
+    EXPECT_EQ(shown, c.shown) << c.what;
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0][0], "zenity") << c.what;
   }

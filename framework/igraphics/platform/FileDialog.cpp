@@ -104,8 +104,9 @@ std::vector<std::string> KDialogFileDialogArgs(const FileDialogRequest& r)
   return args;
 }
 
-std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner& run)
+std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner& run, bool* shown)
 {
+  if (shown) *shown = false;
   if (!run) return {};
   std::string out;
   EDialogTool tool = EDialogTool::Zenity;
@@ -115,6 +116,8 @@ std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner&
     tool = EDialogTool::KDialog;
     rc = run(KDialogFileDialogArgs(request), out);
   }
+  if (rc == kProgramNotStarted) return {};
+  if (shown) *shown = true;
   if (rc != 0) return {};
   std::string path = ChosenPath(out);
   if (path.empty() || request.action == EFileAction::Open || request.ext.empty()) return path;
