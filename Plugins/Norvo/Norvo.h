@@ -161,7 +161,8 @@ public:
   bool LoadPreset(int index);
   /** Asks mSaveFileDialog for a file and writes the current sound into it.
    *  Name, category and index change only once the file was written; a name
-   *  that cannot be kept whole or a failed write is reported (mShowMessage). */
+   *  that cannot be kept whole, a failed write (with its cause) and a dialog
+   *  that cannot be shown at all are reported (mShowMessage). */
   void SavePreset();
   /** mPresetCategory = the name of the folder that holds path. */
   void SetPresetCategoryNameByPath(const char* path);
