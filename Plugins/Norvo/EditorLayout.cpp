@@ -97,8 +97,9 @@ void InstallDialogs(Norvo& plug, IGraphics& g)
   auto prompt = [pGraphics](EFileAction action, const char* ext, const char* folder, const char* proposedName) {
     WDL_String file(proposedName ? proposedName : "");
     WDL_String path(folder ? folder : "");
-    pGraphics->PromptForFile(file, path, action, ext);
-    return file;
+    if (!pGraphics->PromptForFile(file, path, action, ext))
+      return Norvo::FileDialogAnswer::NoDialog();
+    return Norvo::FileDialogAnswer(file);
   };
   plug.mSaveFileDialog = [prompt](const char* ext, const char* folder, const char* name) {
     return prompt(EFileAction::Save, ext, folder, name);

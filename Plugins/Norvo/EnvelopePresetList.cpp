@@ -1,6 +1,8 @@
 #include "EnvelopePresetList.h"
 
+#include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "DiskPresetManager.h"
@@ -27,6 +29,14 @@ void EnvelopePresetList::Scan(const char* folder, const char* extension)
       continue; // a link to a folder
     mEntries.push_back({name.Get(), fullPath.Get()});
   } while (scan.Next() == 0);
+
+  // As the preset tree orders a folder: by file name without regard to case. Names that differ
+  // only in case ("bass", "Bass") are told apart by case, so that the order never depends on
+  // the listing's.
+  std::sort(mEntries.begin(), mEntries.end(), [](const Entry& a, const Entry& b) {
+    const int folded = strcasecmp(a.path.c_str(), b.path.c_str());
+    return folded != 0 ? folded < 0 : a.path < b.path;
+  });
 }
 
 const EnvelopePresetList::Entry* EnvelopePresetList::Find(const char* name) const

@@ -6,7 +6,7 @@
 /**
  * The envelope presets of one folder, as the envelope menus list them: files
  * directly in the folder (no sub-folders) taken by the preset tree's name rule,
- * in the order the listing delivers them. Each entry keeps the file's full
+ * sorted as the tree sorts them: by file name, without regard to case. Each entry keeps the file's full
  * path, so that choosing an entry loads exactly the file that was listed.
  */
 class EnvelopePresetList

@@ -161,7 +161,8 @@ public:
   bool LoadPreset(int index);
   /** Asks mSaveFileDialog for a file and writes the current sound into it.
    *  Name, category and index change only once the file was written; a name
-   *  that cannot be kept whole or a failed write is reported (mShowMessage). */
+   *  that cannot be kept whole, a failed write (with its cause) and a dialog
+   *  that cannot be shown at all are reported (mShowMessage). */
   void SavePreset();
   /** mPresetCategory = the name of the folder that holds path. */
   void SetPresetCategoryNameByPath(const char* path);
@@ -172,6 +173,8 @@ public:
   bool SaveEnvelopePreset(Envelope envelope);
   /** Shows a save's failure through mShowMessage (nothing without an editor). */
   void ReportSaveProblem(const char* title, const std::string& text) const;
+  /** Says, under title, that no file dialog could be shown and which programs show one. */
+  void ReportNoFileDialog(const char* title) const;
   /** Loads the listed envelope preset with this menu text into an envelope. */
   void LoadAndActivateEnvelopePreset(const char* name, Envelope envelope);
   /** Loads the envelope-preset file at path (a listed entry's) into an envelope; a file that
@@ -188,9 +191,29 @@ public:
   void RandomizePreset();
   void RandomizePreset(std::uint32_t seed);
 
-  /** The save dialog: (extension, start folder, proposed name) -> the chosen
-   *  full path, empty when cancelled. Installed by the editor; null without one. */
-  std::function<WDL_String(const char* extension, const char* folder, const char* proposedName)> mSaveFileDialog;
+  /** What a file dialog gave: the chosen full path, empty when cancelled, or
+   *  that no dialog could be shown at all (no dialog program). A path alone
+   *  converts to an answer. */
+  struct FileDialogAnswer
+  {
+    FileDialogAnswer(const WDL_String& chosen = WDL_String())
+      : path(chosen)
+    {
+    }
+    static FileDialogAnswer NoDialog()
+    {
+      FileDialogAnswer answer;
+      answer.noDialog = true;
+      return answer;
+    }
+    WDL_String path;
+    bool noDialog = false;
+  };
+  using FileDialogFunc =
+    std::function<FileDialogAnswer(const char* extension, const char* folder, const char* proposedName)>;
+  /** The save dialog: (extension, start folder, proposed name) -> the answer.
+   *  Installed by the editor; null without one. */
+  FileDialogFunc mSaveFileDialog;
   EnvelopePresetList mEnvelopePresets;
 
   // Preset helpers (used by the members above)
@@ -207,9 +230,9 @@ public:
   /** True when path is a folder, already there or made now (its parents are not made). */
   static bool CreateFolder(const char* path);
 
-  /** The open dialog: (extension, start folder, proposed name) -> the chosen
-   *  full path, empty when cancelled. Installed by the editor; null without one. */
-  std::function<WDL_String(const char* extension, const char* folder, const char* proposedName)> mOpenFileDialog;
+  /** The open dialog: (extension, start folder, proposed name) -> the answer.
+   *  Installed by the editor; null without one. */
+  FileDialogFunc mOpenFileDialog;
   using MessageFunc = std::function<void(int type, const char* title, const char* text)>;
   /** Shows a message box: (type, title, text), type as SysexImport::EMessageType.
    *  Installed by the editor; null without one. */

@@ -64,9 +64,9 @@ std::string StemOf(const std::string& path)
 /** The path to write for a dialog answer: empty when it names no file; with
  *  the extension added when the folder scan would not list the file as it
  *  stands, so that what the user saves shows up in the menus. */
-std::string SaveTarget(const WDL_String& answer, const char* extension)
+std::string SaveTarget(const Norvo::FileDialogAnswer& answer, const char* extension)
 {
-  std::string path = answer.Get();
+  std::string path = answer.path.Get();
   const std::string file = FileNameOf(path);
   if (file.empty())
     return {};
@@ -203,9 +203,14 @@ void Norvo::SavePreset()
   if (!mSaveFileDialog)
     return; // no editor, no dialog
   EnsureFolder(mPresetsPath.Get());
-  const std::string path =
-    SaveTarget(mSaveFileDialog(PresetJson::kPresetExtension, mPresetsPath.Get(), mPresetName.Get()),
-               PresetJson::kPresetExtension);
+  const FileDialogAnswer answer =
+    mSaveFileDialog(PresetJson::kPresetExtension, mPresetsPath.Get(), mPresetName.Get());
+  if (answer.noDialog)
+  {
+    ReportNoFileDialog("Save Preset");
+    return;
+  }
+  const std::string path = SaveTarget(answer, PresetJson::kPresetExtension);
   if (path.empty())
     return; // cancelled
   if (const char* why = RefusedSaveName(path))
@@ -243,11 +248,10 @@ void Norvo::SavePreset()
   }
 
   // Only a written file changes the current name, category and index.
-  if (!PresetJson::WriteFile(path, preset))
+  std::string whyNot;
+  if (!PresetJson::WriteFile(path, preset, &whyNot))
   {
-    ReportSaveProblem("Save Preset", "The preset could not be written to '" + path +
-                                       "'.\nCheck that the folder exists, that it may be written and that the "
-                                       "disk is not full.");
+    ReportSaveProblem("Save Preset", "The preset could not be written to '" + path + "'.\n" + whyNot);
     return;
   }
 
@@ -288,8 +292,13 @@ bool Norvo::SaveEnvelopePreset(Envelope envelope)
   if (envelope < kEnvelopeOpA || envelope >= kNumEnvelopes || !mSaveFileDialog)
     return false;
   EnsureFolder(mEnvelopesPath.Get());
-  const std::string path =
-    SaveTarget(mSaveFileDialog(PresetJson::kEnvelopeExtension, mEnvelopesPath.Get(), ""), PresetJson::kEnvelopeExtension);
+  const FileDialogAnswer answer = mSaveFileDialog(PresetJson::kEnvelopeExtension, mEnvelopesPath.Get(), "");
+  if (answer.noDialog)
+  {
+    ReportNoFileDialog("Save Envelope");
+    return false;
+  }
+  const std::string path = SaveTarget(answer, PresetJson::kEnvelopeExtension);
   if (path.empty())
     return false; // cancelled
   if (const char* why = RefusedSaveName(path))
@@ -306,11 +315,10 @@ bool Norvo::SaveEnvelopePreset(Envelope envelope)
     std::lock_guard<std::recursive_mutex> lock(mGlobalParams->mMutex);
     preset.envelope = ToPresetEnvelope(*mGlobalParams->GetEnvelope(envelope), "");
   }
-  if (PresetJson::WriteFile(path, preset))
+  std::string whyNot;
+  if (PresetJson::WriteFile(path, preset, &whyNot))
     return true;
-  ReportSaveProblem("Save Envelope", "The envelope could not be written to '" + path +
-                                       "'.\nCheck that the folder exists, that it may be written and that the "
-                                       "disk is not full.");
+  ReportSaveProblem("Save Envelope", "The envelope could not be written to '" + path + "'.\n" + whyNot);
   return false;
 }
 
@@ -318,6 +326,15 @@ void Norvo::ReportSaveProblem(const char* title, const std::string& text) const
 {
   if (mShowMessage)
     mShowMessage(SysexImport::kMessageError, title, text.c_str());
+}
+
+void Norvo::ReportNoFileDialog(const char* title) const
+{
+  // A bundle copied to another machine may find neither program.
+  if (mShowMessage)
+    mShowMessage(SysexImport::kMessageError, title,
+                 "No file dialog could be opened: Norvo asks for files with the program zenity or kdialog, "
+                 "and neither was found.\nPlease install one of them (for example the package zenity).");
 }
 
 const EnvelopePresetList& Norvo::RescanEnvelopePresets()

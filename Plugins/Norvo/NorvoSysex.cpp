@@ -76,7 +76,13 @@ void Norvo::ImportSysex()
 {
   if (!mOpenFileDialog)
     return; // no editor, no dialog
-  const WDL_String chosen = mOpenFileDialog("syx", mPresetsPath.Get(), "");
+  const FileDialogAnswer answer = mOpenFileDialog("syx", mPresetsPath.Get(), "");
+  if (answer.noDialog)
+  {
+    ReportNoFileDialog(kImportTitle);
+    return;
+  }
+  const WDL_String& chosen = answer.path;
   if (chosen.GetLength() == 0)
     return;
 

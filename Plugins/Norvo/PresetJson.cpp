@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -142,14 +143,22 @@ bool ReadFileAs(const std::string& path, T& out)
 }
 
 template <typename T>
-bool WriteFileAs(const std::string& path, const T& preset)
+bool WriteFileAs(const std::string& path, const T& preset, std::string* whyNot)
 {
   try
   {
-    return AtomicFileWriter::Write(path, PresetJson::Dump(PresetJson::ToJson(preset)));
+    return AtomicFileWriter::Write(path, PresetJson::Dump(PresetJson::ToJson(preset)), whyNot);
+  }
+  catch (const std::bad_alloc&)
+  {
+    if (whyNot)
+      *whyNot = "There was not enough memory to make the file's text.";
+    return false;
   }
   catch (...)
   {
+    if (whyNot)
+      *whyNot = "The file's text could not be made.";
     return false;
   }
 }
@@ -283,5 +292,11 @@ bool PresetJson::Parse(std::istream& in, EnvelopePreset& out) { return ParseAs(i
 bool PresetJson::ReadFile(const std::string& path, SynthPreset& out) { return ReadFileAs(path, out); }
 bool PresetJson::ReadFile(const std::string& path, EnvelopePreset& out) { return ReadFileAs(path, out); }
 
-bool PresetJson::WriteFile(const std::string& path, const SynthPreset& preset) { return WriteFileAs(path, preset); }
-bool PresetJson::WriteFile(const std::string& path, const EnvelopePreset& preset) { return WriteFileAs(path, preset); }
+bool PresetJson::WriteFile(const std::string& path, const SynthPreset& preset, std::string* whyNot)
+{
+  return WriteFileAs(path, preset, whyNot);
+}
+bool PresetJson::WriteFile(const std::string& path, const EnvelopePreset& preset, std::string* whyNot)
+{
+  return WriteFileAs(path, preset, whyNot);
+}

@@ -57,7 +57,8 @@ public:
   static bool ReadFile(const std::string& path, SynthPreset& out);
   static bool ReadFile(const std::string& path, EnvelopePreset& out);
 
-  /** Write the dump through AtomicFileWriter. False when nothing was written. */
-  static bool WriteFile(const std::string& path, const SynthPreset& preset);
-  static bool WriteFile(const std::string& path, const EnvelopePreset& preset);
+  /** Write the dump through AtomicFileWriter. False when nothing was written;
+   *  `whyNot` (if given) then gets the cause as a sentence for the user. */
+  static bool WriteFile(const std::string& path, const SynthPreset& preset, std::string* whyNot = nullptr);
+  static bool WriteFile(const std::string& path, const EnvelopePreset& preset, std::string* whyNot = nullptr);
 };

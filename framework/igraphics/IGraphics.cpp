@@ -399,12 +399,13 @@ void IGraphics::SetControlValueAfterPopupMenu(IPopupMenu* pMenu, int itemIdx)
   EndGesture();
 }
 
-void IGraphics::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action, const char* ext)
+bool IGraphics::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action, const char* ext)
 {
   (void)path;
   (void)action;
   (void)ext;
   fileName.Set("");
+  return false;
 }
 
 // ---- Resources ---------------------------------------------------------------------------------------------------

@@ -208,8 +208,9 @@ public:
   IControl* GetPopupMenuControl() const { return mMenuRequest.pControl; }
 
   /** Synchronous file dialog: fileName gets the full path of the chosen file, empty when cancelled; path is the
-   *  folder to start in. */
-  virtual void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = EFileAction::Open,
+   *  folder to start in. Returns false (fileName empty) when no dialog could be shown at all, so that the caller
+   *  can say so rather than take it for a cancel. */
+  virtual bool PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = EFileAction::Open,
                              const char* ext = "");
 
   // ---- Resources -------------------------------------------------------------------------------------------------

@@ -221,14 +221,15 @@ void IGraphicsHeadless::DismissMenu()
   SetControlValueAfterPopupMenu(nullptr, -1);
 }
 
-void IGraphicsHeadless::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action, const char* ext)
+bool IGraphicsHeadless::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action, const char* ext)
 {
   mLastFileRequest.asked = true;
   mLastFileRequest.action = action;
   mLastFileRequest.ext = ext ? ext : "";
   mLastFileRequest.startFolder = path.Get();
   mLastFileRequest.proposedName = fileName.Get();
-  fileName.Set(mFileAnswer.c_str());
+  fileName.Set(mFileDialogMissing ? "" : mFileAnswer.c_str());
+  return !mFileDialogMissing;
 }
 
 // ---- Control list ------------------------------------------------------------------------------------------------

@@ -79,8 +79,10 @@ public:
 
   /** The next file dialogs return this full path ("" = cancel, the default). */
   void SetFileDialogAnswer(const std::string& path) { mFileAnswer = path; }
+  /** The next file dialogs cannot be shown (as without a dialog program): they answer "" and false. */
+  void SetFileDialogMissing(bool missing) { mFileDialogMissing = missing; }
   const FileRequest& GetLastFileRequest() const { return mLastFileRequest; }
-  void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = EFileAction::Open,
+  bool PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = EFileAction::Open,
                      const char* ext = "") override;
 
   int NumPlatformResizes() const { return mNumPlatformResizes; }
@@ -102,6 +104,7 @@ private:
   float mLastX = 0.f, mLastY = 0.f;
   MenuRequest mOpenMenu;
   std::string mFileAnswer;
+  bool mFileDialogMissing = false;
   FileRequest mLastFileRequest;
   int mNumPlatformResizes = 0;
 };

@@ -46,7 +46,7 @@ std::string BaseOf(const std::string& path)
 }
 
 /** The file a chain of symbolic links ends at (which need not exist yet); path itself when it is
-    no link. Empty when the chain is too long or a link cannot be read. */
+    no link. Empty, with errno set, when the chain is too long or a link cannot be read. */
 std::string FollowLinks(std::string path)
 {
   for (int hop = 0; hop < kMaxLinkHops; ++hop)
@@ -57,11 +57,28 @@ std::string FollowLinks(std::string path)
     char target[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), target, sizeof(target) - 1);
     if (n <= 0)
+    {
+      if (n == 0)
+        errno = ENOENT;
       return {};
+    }
     target[n] = '\0';
     path = target[0] == '/' ? std::string(target) : FolderOfPath(path) + "/" + target;
   }
+  errno = ELOOP;
   return {};
+}
+
+/** Records why a write failed; always false, for the caller to return. */
+bool Fail(AtomicWriteFailure* failure, int error, const std::string& target, bool atTarget = false)
+{
+  if (failure)
+  {
+    failure->error = error;
+    failure->target = target;
+    failure->atTarget = atTarget;
+  }
+  return false;
 }
 
 bool AllDigits(const char* begin, const char* end)
@@ -132,13 +149,15 @@ std::string FolderOfPath(const std::string& path)
   return path.substr(0, slash);
 }
 
-bool AtomicWriteFile(const std::string& requested, std::string_view contents)
+bool AtomicWriteFile(const std::string& requested, std::string_view contents, AtomicWriteFailure* failure)
 {
-  if (requested.empty() || requested.back() == '/')
-    return false;
+  if (requested.empty())
+    return Fail(failure, ENOENT, requested);
+  if (requested.back() == '/')
+    return Fail(failure, EISDIR, requested);
   const std::string path = FollowLinks(requested);
   if (path.empty())
-    return false;
+    return Fail(failure, errno, requested);
 
   const std::string base = BaseOf(path).substr(0, kMaxTempBaseLength);
   const std::string folder = FolderOfPath(path);
@@ -147,7 +166,7 @@ bool AtomicWriteFile(const std::string& requested, std::string_view contents)
   struct stat old;
   const bool replaces = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (replaces && ::access(path.c_str(), W_OK) != 0)
-    return false;
+    return Fail(failure, errno, path, true);
 
   RemoveStaleTemporaries(folder);
 
@@ -162,21 +181,25 @@ bool AtomicWriteFile(const std::string& requested, std::string_view contents)
     tempPath = folder + "/." + base + suffix;
     fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST)
-      return false;
+      return Fail(failure, errno, path);
   }
   if (fd < 0)
-    return false;
+    return Fail(failure, EEXIST, path);
 
   if (replaces)
     (void)::fchmod(fd, old.st_mode & 07777); // best effort: some file systems keep no permissions
-  bool ok = WriteAll(fd, contents);
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
-  if (!ok)
+  // The first failing step's code is the one that tells why.
+  int error = 0;
+  if (!WriteAll(fd, contents) || ::fsync(fd) != 0)
+    error = errno;
+  if (::close(fd) != 0 && error == 0)
+    error = errno;
+  if (error == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0)
+    error = errno;
+  if (error != 0)
   {
     ::unlink(tempPath.c_str());
-    return false;
+    return Fail(failure, error, path);
   }
   SyncFolder(folder);
   return true;

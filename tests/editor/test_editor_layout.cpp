@@ -404,6 +404,61 @@ TEST_F(EditorLayoutTest, InitPresetShowsTheInitSoundOnEveryControlTheLinkOffAndT
   EXPECT_TRUE(g.GetControlWithTag(kCtrlTagOpBLevel)->IsHidden());
 }
 
+TEST_F(EditorLayoutTest, WithoutADialogProgramSaveAndImportSayWhichProgramsAreNeeded)
+{
+  IGraphicsHeadless& g = OpenEditor();
+  g.SetFileDialogMissing(true);
+  g.SetFileDialogAnswer((mSettingsDir / "Presets" / "Never.preset").string());
+  const std::string name = mPlug->mPresetName.Get();
+  const std::string text = "No file dialog could be opened: Norvo asks for files with the program zenity or "
+                           "kdialog, and neither was found.\nPlease install one of them (for example the package "
+                           "zenity).";
+  struct Case
+  {
+    const char* title;
+    bool envelopeMenu; // else the main menu
+    std::vector<std::string> path;
+  };
+  const Case cases[] = {
+    {"Save Preset", false, {"Save Preset..."}},
+    {"Sysex Import", false, {"Import Sysex..."}},
+    {"Save Envelope", true, {"Envelope Presets", "Save current Envelope..."}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.title);
+    if (c.envelopeMenu)
+    {
+      g.Click(30, 179); // operator A's cog
+      ASSERT_TRUE(g.HasOpenMenu());
+      ASSERT_EQ(g.GetOpenMenu().pMenu, mPlug->mEnvelopeTopMenus[kEnvelopeOpA]);
+      ASSERT_TRUE(g.ChooseMenuItem(c.path));
+    }
+    else
+    {
+      ChooseFromMainMenu(c.path);
+    }
+    ASSERT_FALSE(MessageBox()->IsHidden());
+    EXPECT_EQ(MessageBox()->mType, kMessageboxError);
+    EXPECT_STREQ(MessageBox()->mTitle.Get(), c.title);
+    EXPECT_STREQ(MessageBox()->mMessage.Get(), text.c_str());
+    const IRECT ok = MessageBox()->GetButtonBounds();
+    g.Click(ok.MW(), ok.MH());
+    EXPECT_TRUE(MessageBox()->IsHidden());
+  }
+  // Nothing was written, and nothing else changed.
+  EXPECT_TRUE(fs::is_empty(mSettingsDir / "Presets"));
+  EXPECT_TRUE(!fs::exists(mSettingsDir / "Envelopes") || fs::is_empty(mSettingsDir / "Envelopes"));
+  EXPECT_EQ(mPlug->mPresetName.Get(), name);
+  EXPECT_EQ(mPlug->mEnvelopeMenus[kEnvelopeOpA]->NItems(), 2);
+
+  // With a dialog again, a cancel says nothing.
+  g.SetFileDialogMissing(false);
+  g.SetFileDialogAnswer("");
+  ChooseFromMainMenu({"Save Preset..."});
+  EXPECT_TRUE(MessageBox()->IsHidden());
+}
+
 TEST_F(EditorLayoutTest, ImportSysexShowsItsOutcomeInTheMessageBox)
 {
   IGraphicsHeadless& g = OpenEditor();

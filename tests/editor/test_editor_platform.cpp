@@ -94,9 +94,13 @@ TEST(FileDialogArgs, ZenityAndKDialogForEachMode)
     Args kdialog;
   };
   const Case cases[] = {
+    // A file to open matches in any case: DX100.SYX and Mixed.Syx are banks as much as bank.syx.
     {EFileAction::Open, "syx", "/home/u/banks", "", {"zenity", "--file-selection", "--filename=/home/u/banks/",
-                                                     "--file-filter=*.syx"},
-     {"kdialog", "--getopenfilename", "/home/u/banks/", "*.syx"}},
+                                                     "--file-filter=*.syx |*.[sS][yY][xX]"},
+     {"kdialog", "--getopenfilename", "/home/u/banks/", "*.[sS][yY][xX] |*.syx"}},
+    {EFileAction::Open, "Mp3", "/m", "", {"zenity", "--file-selection", "--filename=/m/",
+                                          "--file-filter=*.Mp3 |*.[mM][pP]3"},
+     {"kdialog", "--getopenfilename", "/m/", "*.[mM][pP]3 |*.Mp3"}},
     {EFileAction::Save, "preset", "/p/Presets/", "My Sound",
      {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--filename=/p/Presets/My Sound",
       "--file-filter=*.preset"},
@@ -128,6 +132,7 @@ TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
     int kdialogRc;
     const char* kdialogOut;
     std::string expected;
+    bool shown = true; // false: no dialog at all, which the caller must not take for a cancel
   };
   const Case cases[] = {
     {"open chosen", EFileAction::Open, 0, "/a/b.syx\n", 0, "", "/a/b.syx"},
@@ -135,7 +140,9 @@ TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
     {"relative answer refused", EFileAction::Open, 0, "b.syx\n", 0, "", ""},
     {"only the first line", EFileAction::Open, 0, "/a/one\n/a/two\n", 0, "", "/a/one"},
     {"kdialog when no zenity", EFileAction::Open, kProgramNotStarted, "", 0, "/k/x.syx\n", "/k/x.syx"},
-    {"no dialog program", EFileAction::Open, kProgramNotStarted, "", kProgramNotStarted, "", ""},
+    {"kdialog cancelled", EFileAction::Open, kProgramNotStarted, "", 1, "", ""},
+    {"no dialog program", EFileAction::Open, kProgramNotStarted, "", kProgramNotStarted, "", "", false},
+    {"no dialog program to save", EFileAction::Save, kProgramNotStarted, "", kProgramNotStarted, "", "", false},
     {"save appends the extension", EFileAction::Save, 0, "/nowhere/norvo-test/Bright\n", 0, "",
      "/nowhere/norvo-test/Bright.syx"},
     {"save keeps the extension", EFileAction::Save, 0, "/nowhere/Bright.syx\n", 0, "", "/nowhere/Bright.syx"},
@@ -151,7 +158,9 @@ TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
       return zenity ? c.zenityRc : c.kdialogRc;
     };
     FileDialogRequest r{c.action, "syx", "/start", "Name"};
-    EXPECT_EQ(RunFileDialog(r, run), c.expected) << c.what;
+    bool shown = !c.shown;
+    EXPECT_EQ(RunFileDialog(r, run, &shown), c.expected) << c.what;
+    EXPECT_EQ(shown, c.shown) << c.what;
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0][0], "zenity") << c.what;
   }
@@ -192,7 +201,8 @@ TEST_F(FakeTools, ZenityRunsWithTheArgumentListAndItsOutputIsTheAnswer)
   EXPECT_EQ(RunReal({EFileAction::Open, "syx", "/my folder", ""}), "/chosen/file.syx");
   const auto runs = Runs();
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], (Args{"zenity", "--file-selection", "--filename=/my folder/", "--file-filter=*.syx"}));
+  EXPECT_EQ(runs[0],
+            (Args{"zenity", "--file-selection", "--filename=/my folder/", "--file-filter=*.syx |*.[sS][yY][xX]"}));
 }
 
 TEST_F(FakeTools, KDialogStandsInWhenZenityIsMissing)
@@ -200,9 +210,12 @@ TEST_F(FakeTools, KDialogStandsInWhenZenityIsMissing)
   Install("kdialog");
   setenv("FAKE_TOOL_OUT", "/k/Bass\n", 1);
   EXPECT_EQ(RunReal({EFileAction::Save, "preset", "/k", "Bass"}), "/k/Bass.preset");
+  setenv("FAKE_TOOL_OUT", "/k/DX100.SYX\n", 1);
+  EXPECT_EQ(RunReal({EFileAction::Open, "syx", "/k", ""}), "/k/DX100.SYX");
   const auto runs = Runs();
-  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], (Args{"kdialog", "--getsavefilename", "/k/Bass", "*.preset"}));
+  EXPECT_EQ(runs[1], (Args{"kdialog", "--getopenfilename", "/k/", "*.[sS][yY][xX] |*.syx"}));
 }
 
 TEST_F(FakeTools, CancelAndNoProgramGiveAnEmptyPath)

@@ -572,7 +572,7 @@ TEST_F(EditorView, TheFileDialogAsksWithTheRequestAndReturnsTheAnswer)
     return std::string("/chosen/Pad.preset");
   });
   WDL_String name("Pad"), folder("/presets");
-  Graphics()->PromptForFile(name, folder, EFileAction::Save, ".preset");
+  EXPECT_TRUE(Graphics()->PromptForFile(name, folder, EFileAction::Save, ".preset"));
   EXPECT_EQ(seen.action, EFileAction::Save);
   EXPECT_EQ(seen.ext, "preset");
   EXPECT_EQ(seen.folder, "/presets");
@@ -589,11 +589,18 @@ TEST_F(EditorView, TheFileDialogAsksWithTheRequestAndReturnsTheAnswer)
   setenv("PATH", dir.c_str(), 1);
   setenv("FAKE_TOOL_OUT", "/banks/dx.syx\n", 1);
   WDL_String openName(""), openFolder("/banks");
-  Graphics()->PromptForFile(openName, openFolder, EFileAction::Open, "syx");
+  EXPECT_TRUE(Graphics()->PromptForFile(openName, openFolder, EFileAction::Open, "syx"));
+  EXPECT_STREQ(openName.Get(), "/banks/dx.syx");
+
+  // Neither zenity nor kdialog on PATH: no dialog, which is not a cancel.
+  fs::remove(dir / "zenity");
+  WDL_String noName("Pad"), noFolder("/presets");
+  const bool shown = Graphics()->PromptForFile(noName, noFolder, EFileAction::Save, "preset");
   setenv("PATH", oldPath.c_str(), 1);
   unsetenv("FAKE_TOOL_OUT");
   fs::remove_all(dir);
-  EXPECT_STREQ(openName.Get(), "/banks/dx.syx");
+  EXPECT_FALSE(shown);
+  EXPECT_STREQ(noName.Get(), "");
 }
 
 int main(int argc, char** argv) { return editortest::RunWithXvfb(argc, argv); }

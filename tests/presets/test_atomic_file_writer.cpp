@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -71,6 +73,92 @@ TEST(AtomicFileWriter, FailedWritesKeepTheOldFileAndLeaveNoTemporary)
   EXPECT_FALSE(AtomicFileWriter::Write(dir / "missing/x.preset", "text"));
   EXPECT_FALSE(AtomicFileWriter::Write("", "text"));
   EXPECT_FALSE(AtomicFileWriter::Write(dir.Path() + "/", "text"));
+}
+
+TEST(AtomicFileWriter, AFailedWriteNamesTheCauseAndWhere)
+{
+  TempDir dir;
+  const std::string locked = dir.MakeDir("locked");
+  const std::string readOnly = dir.Write("ReadOnly.preset", "old");
+  const std::string taken = dir.MakeDir("Taken.preset");
+  const std::string plain = dir.Write("plain", "a file, not a folder");
+  fs::create_symlink("Loop2.preset", dir / "Loop1.preset");
+  fs::create_symlink("Loop1.preset", dir / "Loop2.preset");
+
+  struct Case
+  {
+    const char* what;
+    std::string path;
+    std::string cause;
+    bool asUser; // permissions bind only a user other than root
+  };
+  const Case cases[] = {
+    {"read-only folder", locked + "/New.preset",
+     "The folder '" + locked + "' is read-only: there is no permission to write in it.", true},
+    {"read-only file", readOnly, "The file '" + readOnly + "' is read-only.", true},
+    {"no such folder", dir / "missing/New.preset", "The folder '" + (dir / "missing") + "' does not exist.", false},
+    {"a folder in the way", taken, "A folder is in the way: '" + taken + "' is a folder, not a file.", false},
+    {"a file for a folder", plain + "/New.preset", "A part of the folder path '" + plain + "' is a file, not a folder.",
+     false},
+    {"a link loop", dir / "Loop1.preset", "The symbolic links at '" + (dir / "Loop1.preset") + "' lead round in a loop.",
+     false},
+    {"a folder for a name", dir.Path() + "/", "A folder is in the way: '" + dir.Path() + "/' is a folder, not a file.",
+     false},
+  };
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(readOnly, fs::perms::owner_read);
+  test_support::GiveToCheckUser(dir.Path());
+  for (const Case& c : cases)
+  {
+    auto check = [&] {
+      std::string why;
+      const bool written = AtomicFileWriter::Write(c.path, "new", &why);
+      if (written || why != c.cause)
+        ADD_FAILURE() << c.what << ": " << (written ? "written" : why);
+      return !written && why == c.cause;
+    };
+    if (c.asUser)
+      EXPECT_TRUE(test_support::RunUnprivileged(check)) << c.what;
+    else
+      EXPECT_TRUE(check()) << c.what;
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(TempDir::Read(readOnly), "old");
+  EXPECT_EQ(CountEntries(locked), 0u);
+
+  // The file grows past what the process may write: the write step's cause, not the rename's.
+  std::string why;
+  {
+    FileSizeLimit limit(4);
+    EXPECT_FALSE(AtomicFileWriter::Write(dir / "Big.preset", std::string(10000, 'x'), &why));
+  }
+  EXPECT_EQ(why, "The file '" + (dir / "Big.preset") + "' would be larger than the system allows.");
+  EXPECT_FALSE(fs::exists(dir / "Big.preset"));
+}
+
+TEST(AtomicFileWriter, CausesTheSystemCanReport)
+{
+  // The causes no temporary folder can produce on demand: a full disk, a used-up quota, a disk
+  // mounted read-only, a failing disk; and a code without a sentence of its own.
+  const std::string target = "/media/stick/Presets/Pad.preset";
+  struct Case
+  {
+    int error;
+    bool atTarget;
+    std::string cause;
+  };
+  const Case cases[] = {
+    {ENOSPC, false, "The disk that holds the folder '/media/stick/Presets' is full."},
+    {EDQUOT, false, "The disk quota for the folder '/media/stick/Presets' is used up."},
+    {EROFS, false, "The folder '/media/stick/Presets' lies on a read-only file system."},
+    {EIO, false, "The disk reported an error while '/media/stick/Presets/Pad.preset' was written."},
+    {EPERM, false, "The folder '/media/stick/Presets' is read-only: there is no permission to write in it."},
+    {EPERM, true, "The file '/media/stick/Presets/Pad.preset' is read-only."},
+    {ENAMETOOLONG, false, "The name '/media/stick/Presets/Pad.preset' is too long for the file system."},
+    {EXDEV, false, "The system reported: " + std::string(std::strerror(EXDEV)) + " ('/media/stick/Presets/Pad.preset')."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AtomicFileWriter::DescribeFailure(c.error, target, c.atTarget), c.cause) << c.error;
 }
 
 TEST(AtomicFileWriter, RemovesOnlyItsOwnStaleTemporaries)

@@ -35,6 +35,25 @@ TEST(EnvelopePresetList, ListsFilesOfTheFolderByTheNameRuleWithTheirPaths)
   EXPECT_TRUE(list.Entries().empty());
 }
 
+TEST(EnvelopePresetList, EntriesAreSortedByFileNameWithoutRegardToCase)
+{
+  // Made in an order that is neither sorted nor its reverse, so no listing order passes by luck.
+  TempDir dir;
+  for (const char* f : {"pad.envelope", "Zeta.envelope", "bass.envelope", "Alpha.envelope", "Pad 2.envelope",
+                        "gamma.envelope", "Bass.envelope", "Beta.envelope", "10 Swell.envelope", "2 Swell.envelope"})
+    dir.Write(f, "{}");
+
+  EnvelopePresetList list;
+  list.Scan(dir.Path().c_str(), "envelope");
+  std::vector<std::string> names;
+  for (const auto& e : list.Entries())
+    names.push_back(e.name);
+  // File names compare whole: "Pad 2.envelope" sorts before "pad.envelope" (a blank before the dot),
+  // as in the preset tree; only case decides between "Bass" and "bass".
+  EXPECT_EQ(names, (std::vector<std::string>{"10 Swell", "2 Swell", "Alpha", "Bass", "bass", "Beta", "gamma", "Pad 2",
+                                             "pad", "Zeta"}));
+}
+
 TEST(EnvelopePresetList, SafeNames)
 {
   for (const char* bad : {"", ".", "..", "a/b", "../x", "a\\b", "/abs"})

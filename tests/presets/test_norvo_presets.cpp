@@ -517,6 +517,67 @@ TEST_F(NorvoPresets, FailedOrCancelledSaveChangesNothing)
   EXPECT_EQ(TempDir::Read(keep), oldText);
 }
 
+TEST_F(NorvoPresets, SaveFailuresNameTheCauseTheSystemGaveAndThePath)
+{
+  Norvo& plug = Make();
+  const std::string locked = mDir.MakeDir("Presets/Locked");
+  const std::string taken = mDir.MakeDir("Presets/Taken.preset");
+  const std::string takenEnvelope = mDir.MakeDir("Envelopes/Taken.envelope");
+  struct Case
+  {
+    const char* what;
+    std::string answer;
+    std::string cause;
+    bool asUser; // permissions bind only a user other than root
+  };
+  const Case cases[] = {
+    {"read-only folder", locked + "/New.preset",
+     "The folder '" + locked + "' is read-only: there is no permission to write in it.", true},
+    {"no such folder", mPresets + "/missing/New.preset", "The folder '" + mPresets + "/missing' does not exist.", false},
+    {"a folder in the way", taken, "A folder is in the way: '" + taken + "' is a folder, not a file.", false},
+    {"envelope, a folder in the way", takenEnvelope,
+     "A folder is in the way: '" + takenEnvelope + "' is a folder, not a file.", false},
+  };
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  test_support::GiveToCheckUser(mDir.Path());
+  for (const Case& c : cases)
+  {
+    const bool envelope = c.answer.find(".envelope") != std::string::npos;
+    const std::string expected = std::string(envelope ? "The envelope" : "The preset") +
+                                 " could not be written to '" + c.answer + "'.\n" + c.cause;
+    auto check = [&] {
+      mAnswer = c.answer;
+      mMessages.clear();
+      if (envelope)
+        EXPECT_FALSE(plug.SaveEnvelopePreset(kEnvelopeOpB));
+      else
+        plug.SavePreset();
+      const bool shown = mMessages.size() == 1 && mMessages[0].type == SysexImport::kMessageError &&
+                         mMessages[0].title == (envelope ? "Save Envelope" : "Save Preset") &&
+                         mMessages[0].text == expected;
+      if (!shown)
+        ADD_FAILURE() << c.what << ": " << (mMessages.empty() ? "no message" : mMessages[0].text);
+      return shown;
+    };
+    if (c.asUser)
+      EXPECT_TRUE(test_support::RunUnprivileged(check)) << c.what;
+    else
+      EXPECT_TRUE(check()) << c.what;
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+
+  // Past the largest file the process may write, as a full disk stops it halfway.
+  mAnswer = mPresets + "/Big.preset";
+  mMessages.clear();
+  {
+    FileSizeLimit limit(64);
+    plug.SavePreset();
+  }
+  ASSERT_EQ(mMessages.size(), 1u);
+  EXPECT_EQ(mMessages[0].text, "The preset could not be written to '" + mAnswer + "'.\nThe file '" + mAnswer +
+                                 "' would be larger than the system allows.");
+}
+
 TEST_F(NorvoPresets, NamesThatCannotBeKeptWholeAreRefusedWithAMessage)
 {
   Norvo& plug = Make();

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+
 #include "ChildProcess.h"
 
 namespace iplug {
@@ -44,6 +46,22 @@ std::vector<std::string> ReplaceQuestionArgs(EDialogTool tool, const std::string
   return {"kdialog", "--warningyesno", text};
 }
 
+// A glob that matches ".ext" in any case ("*.[sS][yY][xX]"), in the bracket form both dialogs' globs take.
+std::string AnyCasePattern(const std::string& ext)
+{
+  std::string pattern = "*.";
+  for (const char c : ext)
+  {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (lower == upper)
+      pattern += c;
+    else
+      pattern += std::string("[") + lower + upper + "]";
+  }
+  return pattern;
+}
+
 // The first line of the program's output, when it is an absolute path.
 std::string ChosenPath(const std::string& out)
 {
@@ -64,7 +82,12 @@ std::vector<std::string> ZenityFileDialogArgs(const FileDialogRequest& r)
   }
   const std::string start = StartPath(r);
   if (!start.empty()) args.push_back("--filename=" + start);
-  if (!r.ext.empty()) args.push_back("--file-filter=*." + r.ext);
+  if (r.ext.empty()) return args;
+  // A file to open is taken in any case (DX100.SYX); a save shows the files its exact extension names.
+  if (r.action == EFileAction::Open)
+    args.push_back("--file-filter=*." + r.ext + " |" + AnyCasePattern(r.ext));
+  else
+    args.push_back("--file-filter=*." + r.ext);
   return args;
 }
 
@@ -73,12 +96,17 @@ std::vector<std::string> KDialogFileDialogArgs(const FileDialogRequest& r)
   std::vector<std::string> args{"kdialog", r.action == EFileAction::Save ? "--getsavefilename" : "--getopenfilename"};
   const std::string start = StartPath(r);
   args.push_back(start.empty() ? "." : start);
-  if (!r.ext.empty()) args.push_back("*." + r.ext);
+  if (r.ext.empty()) return args;
+  if (r.action == EFileAction::Open)
+    args.push_back(AnyCasePattern(r.ext) + " |*." + r.ext);
+  else
+    args.push_back("*." + r.ext);
   return args;
 }
 
-std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner& run)
+std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner& run, bool* shown)
 {
+  if (shown) *shown = false;
   if (!run) return {};
   std::string out;
   EDialogTool tool = EDialogTool::Zenity;
@@ -88,6 +116,8 @@ std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner&
     tool = EDialogTool::KDialog;
     rc = run(KDialogFileDialogArgs(request), out);
   }
+  if (rc == kProgramNotStarted) return {};
+  if (shown) *shown = true;
   if (rc != 0) return {};
   std::string path = ChosenPath(out);
   if (path.empty() || request.action == EFileAction::Open || request.ext.empty()) return path;

@@ -25,14 +25,16 @@ struct FileDialogRequest
 /** Runs argv, fills its standard output and returns its exit code (kProgramNotStarted when it cannot start). */
 using ProgramRunner = std::function<int(const std::vector<std::string>& argv, std::string& out)>;
 
+/** The dialog programs' argument lists. In open mode the filter takes the extension in any case (what the readers
+ *  take); in save mode it shows the files of the exact extension, which the file lists look for. */
 std::vector<std::string> ZenityFileDialogArgs(const FileDialogRequest& request);
 std::vector<std::string> KDialogFileDialogArgs(const FileDialogRequest& request);
 
 /** Asks with zenity, or with kdialog when zenity cannot be started. Returns the chosen absolute path, or "" when
- *  cancelled or when no dialog program exists. In save mode the extension is appended when missing; when that
- *  makes the name of an existing file, the user is asked whether to replace it and "" is returned unless they
- *  agree. */
-std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner& run);
+ *  cancelled or when no dialog program exists; shown (if given) tells the two apart: false when neither program
+ *  could be started. In save mode the extension is appended when missing; when that makes the name of an existing
+ *  file, the user is asked whether to replace it and "" is returned unless they agree. */
+std::string RunFileDialog(const FileDialogRequest& request, const ProgramRunner& run, bool* shown = nullptr);
 
 } // namespace igraphics
 } // namespace iplug

@@ -460,7 +460,7 @@ bool IGraphicsLinux::OnMenuKey(EMenuKey key)
   return used;
 }
 
-void IGraphicsLinux::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action, const char* ext)
+bool IGraphicsLinux::PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action, const char* ext)
 {
   FileDialogRequest request;
   request.action = action;
@@ -470,6 +470,7 @@ void IGraphicsLinux::PromptForFile(WDL_String& fileName, WDL_String& path, EFile
   request.proposedName = fileName.Get();
 
   std::string chosen;
+  bool shown = true;
   if (mFileDialogFunc)
   {
     chosen = mFileDialogFunc(request);
@@ -478,15 +479,19 @@ void IGraphicsLinux::PromptForFile(WDL_String& fileName, WDL_String& path, EFile
   {
     // The dialog is modal: the editor keeps drawing and repairing exposures, but takes no input meanwhile.
     mModal = true;
-    chosen = RunFileDialog(request, [this](const std::vector<std::string>& argv, std::string& out) {
-      return RunProgram(argv, out, [this] {
-        ProcessEvents();
-        OnFrame();
-      });
-    });
+    chosen = RunFileDialog(
+      request,
+      [this](const std::vector<std::string>& argv, std::string& out) {
+        return RunProgram(argv, out, [this] {
+          ProcessEvents();
+          OnFrame();
+        });
+      },
+      &shown);
     mModal = false;
   }
   fileName.Set(chosen.c_str());
+  return shown;
 }
 
 } // namespace igraphics

@@ -66,7 +66,7 @@ public:
 
   /** Replaces the dialog programs (tests answer in place of a person). */
   void SetFileDialogFunc(FileDialogFunc func) { mFileDialogFunc = std::move(func); }
-  void PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = EFileAction::Open,
+  bool PromptForFile(WDL_String& fileName, WDL_String& path, EFileAction action = EFileAction::Open,
                      const char* ext = "") override;
 
 protected:
