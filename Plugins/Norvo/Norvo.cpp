@@ -3,10 +3,8 @@
 #include "DiskPresetManager.h"
 #include "dsp/NorvoDSP.h"
 #include "WDL_Mutex.h"
-#include "dsp/PerlinOsc.h"
-#include "dsp/SimpleOsc.h"
+#include "dsp/SharedTables.h"
 #include "dsp/Waveform.h"
-#include "dsp/WaveTableOsc.h"
 
 using namespace iplug;
 
@@ -24,31 +22,6 @@ std::atomic<Norvo::EditorInstaller>& EditorInstallerSlot()
 {
   static std::atomic<Norvo::EditorInstaller> sInstaller{nullptr};
   return sInstaller;
-}
-
-// Caller holds the instance lock.
-void AcquireSharedTables()
-{
-  WaveTableOsc::AcquireInstance();
-  ++SimpleOsc::mNumInstances;
-  SimpleOsc::InitWaveforms();
-  PerlinOsc::Init();
-  if (!EnvelopeStageParameter::mInit)
-  {
-    EnvelopeStageParameter::BuildCurveTables();
-    EnvelopeStageParameter::mInit = true;
-  }
-}
-
-// Caller holds the instance lock. The Perlin and envelope-curve tables stay for the process.
-void ReleaseSharedTables()
-{
-  WaveTableOsc::ReleaseInstance();
-  if (--SimpleOsc::mNumInstances <= 0)
-  {
-    SimpleOsc::mNumInstances = 0;
-    SimpleOsc::ClearWaveforms();
-  }
 }
 } // namespace
 

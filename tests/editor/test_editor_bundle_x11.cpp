@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "PopupMenuWindow.h"
+#include "TempDir.h"
 #include "XvfbDisplay.h"
 
 namespace fs = std::filesystem;
@@ -51,18 +52,13 @@ class NorvoEditorInHost : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/norvo-editor-x11-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mRoot = pattern;
-    mSettings = mRoot / "Norvo";
+    mSettings = fs::path(mRoot.Path()) / "Norvo";
     fs::create_directories(mSettings);
     setenv("NORVO_SETTINGS_DIR", mSettings.c_str(), 1);
   }
   void TearDown() override
   {
     unsetenv("NORVO_SETTINGS_DIR");
-    std::error_code ec;
-    fs::remove_all(mRoot, ec);
   }
 
   void WriteSettings(const char* scale, bool keyboard)
@@ -110,7 +106,8 @@ protected:
     return t;
   }
 
-  fs::path mRoot, mSettings;
+  TempDir mRoot;
+  fs::path mSettings;
 };
 
 void ExpectNear(const Pixel& p, int r, int g, int b, const char* what)

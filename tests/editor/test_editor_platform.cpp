@@ -23,6 +23,7 @@
 #include "FileDialog.h"
 #include "OpenDocument.h"
 #include "PopupMenuWindow.h"
+#include "TempDir.h"
 
 using namespace iplug::igraphics;
 namespace fs = std::filesystem;
@@ -35,9 +36,7 @@ class FakeTools : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/norvo-editor-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    mDir = tmpl;
+    mDir = mTemp.Path();
     mLog = mDir / "log.txt";
     if (const char* p = std::getenv("PATH")) mOldPath = p;
     setenv("PATH", (mDir / "bin").c_str(), 1);
@@ -51,8 +50,6 @@ protected:
   void TearDown() override
   {
     setenv("PATH", mOldPath.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(mDir, ec);
   }
   void Install(const char* name) { fs::create_symlink(NORVO_FAKE_TOOL, mDir / "bin" / name); }
   // Every run's argument lists, in order.
@@ -75,6 +72,7 @@ protected:
     return RunFileDialog(r, [](const Args& argv, std::string& out) { return RunProgram(argv, out); });
   }
 
+  TempDir mTemp;
   fs::path mDir, mLog;
   std::string mOldPath;
 };
@@ -168,9 +166,8 @@ TEST(FileDialogAnswers, PathsCancelAndMissingPrograms)
 
 TEST(FileDialogAnswers, SaveAsksBeforeReplacingAFileOnlyItsExtensionNames)
 {
-  char tmpl[] = "/tmp/norvo-save-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl;
+  TempDir temp;
+  const fs::path dir = temp.Path();
   std::ofstream(dir / "Pad.preset") << "{}";
 
   for (int answer : {0, 1})
@@ -188,7 +185,6 @@ TEST(FileDialogAnswers, SaveAsksBeforeReplacingAFileOnlyItsExtensionNames)
     EXPECT_NE(calls[1].back().find((dir / "Pad.preset").string()), std::string::npos);
     EXPECT_EQ(got, answer == 0 ? (dir / "Pad.preset").string() : "") << "answer " << answer;
   }
-  fs::remove_all(dir);
 }
 
 // ---- Real programs, found on PATH ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "EditorHost.h"
 #include "ProbePlug.h"
+#include "TempDir.h"
 #include "IGraphicsLinux.h"
 #include "VST3PlugView.h"
 #include "XvfbDisplay.h"
@@ -581,9 +582,8 @@ TEST_F(EditorView, TheFileDialogAsksWithTheRequestAndReturnsTheAnswer)
 
   // Through a real program on PATH; the editor keeps drawing while it waits.
   Graphics()->SetFileDialogFunc(nullptr);
-  char tmpl[] = "/tmp/norvo-dialog-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const fs::path dir = tmpl;
+  TempDir tools;
+  const fs::path dir = tools.Path();
   fs::create_symlink(NORVO_FAKE_TOOL, dir / "zenity");
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", dir.c_str(), 1);
@@ -598,7 +598,6 @@ TEST_F(EditorView, TheFileDialogAsksWithTheRequestAndReturnsTheAnswer)
   const bool shown = Graphics()->PromptForFile(noName, noFolder, EFileAction::Save, "preset");
   setenv("PATH", oldPath.c_str(), 1);
   unsetenv("FAKE_TOOL_OUT");
-  fs::remove_all(dir);
   EXPECT_FALSE(shown);
   EXPECT_STREQ(noName.Get(), "");
 }

@@ -11,24 +11,17 @@
 #include <string>
 
 #include "Norvo.h"
+#include "TempDir.h"
 
 namespace fuzz
 {
 inline const std::string& SettingsFolder()
 {
-  // Never destroyed: the clean-up at exit still needs the name.
-  static const std::string* folder = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "norvo-fuzz-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-      std::abort();
-    ::setenv("NORVO_SETTINGS_DIR", tmpl.c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(SettingsFolder(), ec);
-    });
-    return new std::string(tmpl);
-  }();
-  return *folder;
+  // Made before the instance (see Instance), so removed at exit only after the instance is gone.
+  static const TempDir folder;
+  static const bool set = ::setenv("NORVO_SETTINGS_DIR", folder.Path().c_str(), 1) == 0;
+  (void)set;
+  return folder.Path();
 }
 
 inline void WriteFile(const std::string& path, const uint8_t* data, size_t size)

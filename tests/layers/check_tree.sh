@@ -12,6 +12,8 @@ fi
 if out=$(grep -rnE '(Plugins|\.\.)/[^ ]*\.(cpp|cc|c)\b' --include=CMakeLists.txt "$top/tests"); then
   fail "test CMakeLists.txt naming product sources:"$'\n'"$out"
 fi
-count=$(find "$top/tests" -name TempDir.h | wc -l)
-[ "$count" -eq 1 ] || fail "tests/ holds $count TempDir.h"
+if out=$(grep -rnw --include='*.cpp' --include='*.h' --include='*.inc' mkdtemp "$top/tests" |
+         grep -v "^$top/tests/support/TempDir.h:"); then
+  fail "temporary folders made without tests/support/TempDir.h:"$'\n'"$out"
+fi
 exit $status

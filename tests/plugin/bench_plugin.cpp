@@ -8,24 +8,14 @@
 #include <memory>
 
 #include "Norvo.h"
+#include "TempDir.h"
 
 namespace
 {
 struct SettingsFolder
 {
-  SettingsFolder()
-  {
-    char pattern[] = "/tmp/norvo-bench-XXXXXX";
-    if (mkdtemp(pattern))
-      mPath = pattern;
-    setenv("NORVO_SETTINGS_DIR", (mPath / "Norvo").c_str(), 1);
-  }
-  ~SettingsFolder()
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(mPath, ec);
-  }
-  std::filesystem::path mPath;
+  SettingsFolder() { setenv("NORVO_SETTINGS_DIR", (mDir / "Norvo").c_str(), 1); }
+  TempDir mDir;
 };
 
 SettingsFolder& Folder()

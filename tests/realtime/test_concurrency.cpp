@@ -21,6 +21,7 @@
 #include "IMidiMsg.h"
 #include "Norvo.h"
 #include "SynthPreset.h"
+#include "TempDir.h"
 
 using iplug::IMidiMsg;
 
@@ -38,9 +39,7 @@ class ConcurrencyTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/norvo-concurrency-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mRoot = pattern;
+    mRoot = mTemp.Path();
     setenv("NORVO_SETTINGS_DIR", (mRoot / "Norvo").c_str(), 1);
     mPlug.reset(static_cast<Norvo*>(MakePlug(iplug::InstanceInfo{})));
     mPlug->ResetProcessing(48000., kBlock);
@@ -50,8 +49,6 @@ protected:
   {
     mPlug.reset();
     unsetenv("NORVO_SETTINGS_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(mRoot, ec);
   }
 
   // The host's audio thread: notes, automation and blocks until told to stop.
@@ -89,6 +86,7 @@ protected:
       std::this_thread::yield();
   }
 
+  TempDir mTemp;
   std::filesystem::path mRoot;
   std::unique_ptr<Norvo> mPlug;
   std::atomic<bool> mStop{false};

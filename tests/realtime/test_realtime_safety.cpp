@@ -25,6 +25,7 @@
 #include "RealtimeProbe.h"
 #include "ScopedFlushDenormals.h"
 #include "SynthPreset.h"
+#include "TempDir.h"
 #include "dsp/NorvoDSP.h"
 
 using iplug::IMidiMsg;
@@ -77,9 +78,7 @@ class RealtimeSafetyTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/norvo-realtime-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mRoot = pattern;
+    mRoot = mTemp.Path();
     setenv("NORVO_SETTINGS_DIR", (mRoot / "Norvo").c_str(), 1);
     mPlug.reset(static_cast<Norvo*>(MakePlug(iplug::InstanceInfo{})));
     // A reset at another rate first, so that whatever the rate change rebuilds
@@ -95,8 +94,6 @@ protected:
   {
     mPlug.reset();
     unsetenv("NORVO_SETTINGS_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(mRoot, ec);
   }
 
   // One block through the plug-in's driver, as a host's audio thread runs it.
@@ -117,6 +114,7 @@ protected:
   void Host(const IMidiMsg& msg) { mPlug->ProcessMidiMsgFromHost(msg); }
   void Automate(int idx, double normalized, int offset = 0) { mPlug->SetParameterValueFromHost(idx, normalized, offset); }
 
+  TempDir mTemp;
   std::filesystem::path mRoot;
   std::unique_ptr<Norvo> mPlug;
   std::vector<double> mLeft = std::vector<double>(kBlock), mRight = std::vector<double>(kBlock);

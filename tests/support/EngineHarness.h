@@ -17,9 +17,7 @@
 #include "ScopedFlushDenormals.h"
 #include "dsp/NorvoDSP.h"
 #include "dsp/NorvoVoice.h"
-#include "dsp/PerlinOsc.h"
-#include "dsp/SimpleOsc.h"
-#include "dsp/WaveTableOsc.h"
+#include "dsp/SharedTables.h"
 
 struct ParamRange
 {
@@ -33,27 +31,14 @@ inline ParamRange GetParamRange(int idx)
   return {d.mMin, d.mMax, d.mDefault};
 }
 
-// The process-wide tables, as a plug-in instance holds them.
+// The process-wide tables, held for the engine's lifetime as a plug-in instance holds them.
 class SharedTables
 {
 public:
-  SharedTables()
-  {
-    WaveTableOsc::AcquireInstance();
-    SimpleOsc::mNumInstances.fetch_add(1);
-    SimpleOsc::InitWaveforms();
-    PerlinOsc::Init();
-    if (!EnvelopeStageParameter::mInit)
-    {
-      EnvelopeStageParameter::BuildCurveTables();
-      EnvelopeStageParameter::mInit = true;
-    }
-  }
-  ~SharedTables()
-  {
-    SimpleOsc::mNumInstances.fetch_sub(1);
-    WaveTableOsc::ReleaseInstance();
-  }
+  SharedTables() { AcquireSharedTables(); }
+  ~SharedTables() { ReleaseSharedTables(); }
+  SharedTables(const SharedTables&) = delete;
+  SharedTables& operator=(const SharedTables&) = delete;
 };
 
 class EngineHarness

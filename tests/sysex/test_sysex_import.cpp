@@ -22,6 +22,7 @@
 #include "PresetJson.h"
 #include "SysexImport.h"
 #include "SysexTestBanks.h"
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace sysextest;
@@ -126,9 +127,7 @@ class SysexImportTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char pattern[] = "/tmp/norvo-sysex-import-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    mRoot = pattern;
+    mRoot = mTemp.Path();
     mSettings = mRoot / "settings";
     mBanks = mRoot / "banks";
     fs::create_directories(mSettings);
@@ -139,8 +138,6 @@ protected:
   {
     mPlug.reset();
     ::unsetenv("NORVO_SETTINGS_DIR");
-    std::error_code ec;
-    fs::remove_all(mRoot, ec);
   }
 
   Norvo& Make()
@@ -190,6 +187,7 @@ protected:
   /** The value a file entry of `raw` loads as. */
   double Loaded(int param, double raw) const { return mPlug->GetParam(param)->Constrain(raw); }
 
+  TempDir mTemp;
   fs::path mRoot, mSettings, mBanks;
   std::unique_ptr<Norvo> mPlug;
   std::string mAnswer;
@@ -573,9 +571,8 @@ TEST(SysexImportFolders, GetSysexImportFolderPathAndCreateFolder)
   EXPECT_STREQ(Norvo::GetSysexImportFolderPath("/p/Presets/", "My Bank.syx").Get(), "/p/Presets/My Bank");
   EXPECT_STREQ(Norvo::GetSysexImportFolderPath("/p/Presets", "/x/.syx").Get(), "/p/Presets/syx");
 
-  char pattern[] = "/tmp/norvo-sysex-folder-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path root = pattern;
+  TempDir temp;
+  const fs::path root = temp.Path();
   std::ofstream(root / "file") << "x";
   EXPECT_TRUE(Norvo::CreateFolder(root.c_str()));
   EXPECT_TRUE(Norvo::CreateFolder((root / "new").c_str()));
@@ -586,6 +583,4 @@ TEST(SysexImportFolders, GetSysexImportFolderPathAndCreateFolder)
   EXPECT_FALSE(Norvo::CreateFolder((root / "file" / "b").c_str()));
   EXPECT_FALSE(Norvo::CreateFolder(""));
   EXPECT_FALSE(Norvo::CreateFolder(nullptr));
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }

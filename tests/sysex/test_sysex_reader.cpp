@@ -12,6 +12,7 @@
 
 #include "SysexImport.h"
 #include "SysexTestBanks.h"
+#include "TempDir.h"
 
 using namespace sysextest;
 
@@ -23,27 +24,6 @@ std::vector<HardwarePreset> Read(const Bytes& bytes)
   SysexImport().ReadSysexData(presets, bytes.data(), bytes.size());
   return presets;
 }
-
-class TempDir
-{
-public:
-  TempDir()
-  {
-    char templ[] = "/tmp/norvo-sysex-XXXXXX";
-    const char* made = ::mkdtemp(templ);
-    mPath = made ? made : "/tmp";
-  }
-  ~TempDir()
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(mPath, ec);
-  }
-  std::string File(const std::string& name) const { return mPath + "/" + name; }
-  const std::string& Path() const { return mPath; }
-
-private:
-  std::string mPath;
-};
 
 /** A voice with a different value in every field of every operator record. */
 Voice DistinctVoice()
@@ -340,15 +320,15 @@ TEST(SysexReaderFile, ReadsBankFilesAndRejectsEverythingElse)
 {
   TempDir dir;
   std::array<std::vector<Voice>, 4> blocks;
-  WriteFile(dir.File("bank.syx"), MakeBank({}));
-  WriteFile(dir.File("large.syx"), MakeLargeBank(blocks));
-  WriteFile(dir.File("empty.syx"), {});
+  WriteFile(dir / "bank.syx", MakeBank({}));
+  WriteFile(dir / "large.syx", MakeLargeBank(blocks));
+  WriteFile(dir / "empty.syx", {});
   Bytes bad = MakeBank({});
   bad[2] = 0x10;
-  WriteFile(dir.File("channel.syx"), bad);
-  WriteFile(dir.File("long.syx"), Bytes(16444 * 2, 0xF0));
-  ::mkdir(dir.File("folder.syx").c_str(), 0755);
-  ASSERT_EQ(::mkfifo(dir.File("fifo.syx").c_str(), 0644), 0); // would block a plain open
+  WriteFile(dir / "channel.syx", bad);
+  WriteFile(dir / "long.syx", Bytes(16444 * 2, 0xF0));
+  ::mkdir((dir / "folder.syx").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((dir / "fifo.syx").c_str(), 0644), 0); // would block a plain open
 
   struct Case
   {
@@ -356,15 +336,15 @@ TEST(SysexReaderFile, ReadsBankFilesAndRejectsEverythingElse)
     size_t voices;
   };
   const Case cases[] = {
-    {dir.File("bank.syx"), 32},
-    {dir.File("large.syx"), 100},
-    {dir.File("empty.syx"), 0},
-    {dir.File("channel.syx"), 0},
-    {dir.File("long.syx"), 0},
-    {dir.File("folder.syx"), 0},
-    {dir.File("fifo.syx"), 0},
-    {dir.File("missing.syx"), 0},
-    {dir.File("bank.syx/inside"), 0},
+    {dir / "bank.syx", 32},
+    {dir / "large.syx", 100},
+    {dir / "empty.syx", 0},
+    {dir / "channel.syx", 0},
+    {dir / "long.syx", 0},
+    {dir / "folder.syx", 0},
+    {dir / "fifo.syx", 0},
+    {dir / "missing.syx", 0},
+    {dir / "bank.syx/inside", 0},
     {"", 0},
   };
   for (const Case& c : cases)
@@ -377,6 +357,6 @@ TEST(SysexReaderFile, ReadsBankFilesAndRejectsEverythingElse)
   std::vector<HardwarePreset> presets(3);
   SysexImport().ReadSysexFile(presets, nullptr);
   EXPECT_EQ(presets.size(), 3u);
-  SysexImport().ReadSysexFile(presets, dir.File("bank.syx").c_str());
+  SysexImport().ReadSysexFile(presets, (dir / "bank.syx").c_str());
   EXPECT_EQ(presets.size(), 35u) << "records are appended";
 }

@@ -1,41 +1,57 @@
-// The real Norvo.vst3, loaded through its entry points as a host loads it.
+// The real Norvo.vst3 as a host meets it: the module's entry points, factory and class, instances made through the
+// factory, their parameters, processing and state.
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "HostModule.h"
 #include "HostPlugin.h"
 #include "ParamTable.h"
+#include "TempDir.h"
 
 using namespace vst3;
 using namespace norvohost;
 
 namespace {
 
-// The plug-in keeps its settings and presets in a folder of its own: a fresh one per run.
+// The system graphics libraries the bundle links make one-time allocations that
+// live until process exit; keeping the module mapped across the tests' unloads
+// keeps those libraries (and their allocations) in place.
+void KeepModuleMapped()
+{
+  static void* handle = dlopen(HostModule::BinaryInBundle(NORVO_BUNDLE).c_str(), RTLD_NOW | RTLD_NODELETE);
+  ASSERT_NE(handle, nullptr) << dlerror();
+}
+
+// The plug-in keeps its settings and presets in a folder of its own: a fresh one per test.
 class NorvoBundle : public ::testing::Test {
 protected:
-  static void SetUpTestSuite()
-  {
-    sDir = std::filesystem::temp_directory_path() / ("norvo-bundle-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(sDir);
-    setenv("NORVO_SETTINGS_DIR", sDir.c_str(), 1);
-  }
-  static void TearDownTestSuite() { std::filesystem::remove_all(sDir); }
-
   void SetUp() override
   {
+    KeepModuleMapped();
+    setenv("NORVO_SETTINGS_DIR", (mRoot / "Norvo").c_str(), 1);
     std::string error;
     ASSERT_TRUE(module.Load(NORVO_BUNDLE, error)) << error;
+  }
+
+  void TearDown() override
+  {
+    module.Unload();
+    unsetenv("NORVO_SETTINGS_DIR");
   }
 
   void Create(HostPlugin& plug)
@@ -44,7 +60,7 @@ protected:
     ASSERT_TRUE(plug.Create(module, error)) << error;
   }
 
-  static inline std::filesystem::path sDir;
+  TempDir mRoot;
   HostModule module;
 };
 
@@ -69,6 +85,23 @@ TEST_F(NorvoBundle, DescribesTheFactoryAndItsOneInstrumentClass)
   EXPECT_STREQ(ci.vendor, "");
   EXPECT_STREQ(ci.version, "v1.4.0");
   EXPECT_STREQ(ci.sdkVersion, "VST 3.6.13");
+}
+
+TEST(NorvoBundleModule, GivesOutOneFactory)
+{
+  KeepModuleMapped();
+  const std::string so = HostModule::BinaryInBundle(NORVO_BUNDLE);
+  void* h = dlopen(so.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(h, "GetPluginFactory"));
+  ASSERT_NE(get, nullptr);
+  EXPECT_EQ(dlsym(h, "MakePlug"), nullptr);
+  IPluginFactory* a = get();
+  IPluginFactory* b = get();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b->release(), 1u);
+  EXPECT_EQ(a->release(), 0u);
+  dlclose(h);
 }
 
 TEST_F(NorvoBundle, ShowsItsParametersAllAutomatableButMPE)
@@ -255,6 +288,39 @@ TEST_F(NorvoBundle, StateSavedByOneInstanceRestoresIntoAnother)
     EXPECT_DOUBLE_EQ(b.Controller()->getParamNormalized(ParamID(i)), a.Controller()->getParamNormalized(ParamID(i)))
       << i;
   EXPECT_EQ(b.SaveState(), state);
+}
+
+TEST_F(NorvoBundle, StateTravelsBetweenInstances)
+{
+  HostPlugin source;
+  std::string error;
+  ASSERT_TRUE(source.Create(module, error)) << error;
+  EXPECT_EQ(source.Params().size(), 102u); // 101 and the bypass
+  ASSERT_TRUE(source.Start(48000.0, 256, kSample32, error)) << error;
+  // Operator B's ratio, the algorithm and the gain, as host edits.
+  source.InputChanges().Add(10, 0, 0.25);
+  source.InputChanges().Add(32, 0, 0.4);
+  source.InputChanges().Add(91, 0, 0.3);
+  ASSERT_EQ(source.Process(256), kResultOk);
+  const std::vector<uint8_t> state = source.SaveState();
+  EXPECT_EQ(state.size(), 1604u);
+
+  HostPlugin target;
+  ASSERT_TRUE(target.Create(module, error)) << error;
+  ASSERT_EQ(target.LoadState(state), kResultOk);
+  for (ParamID id : {10u, 32u, 91u})
+    EXPECT_DOUBLE_EQ(target.Controller()->getParamNormalized(id), source.Controller()->getParamNormalized(id)) << id;
+  // Everything but the stage times, which pass through whole samples, comes back byte for byte.
+  const std::vector<uint8_t> again = target.SaveState();
+  ASSERT_EQ(again.size(), state.size());
+  EXPECT_TRUE(std::equal(state.begin(), state.begin() + 516, again.begin()));
+  EXPECT_TRUE(std::equal(state.end() - 812, state.end(), again.end() - 812));
+
+  // Garbage is refused without harm.
+  std::vector<uint8_t> garbage(state.begin(), state.begin() + 700);
+  HostPlugin third;
+  ASSERT_TRUE(third.Create(module, error)) << error;
+  EXPECT_NE(third.LoadState(garbage), kResultOk);
 }
 
 TEST_F(NorvoBundle, GarbageStateFailsCleanly)
