@@ -1,6 +1,7 @@
 // The algorithm, filter and modulation-envelope section.
 
 #include "EditorLayout.h"
+#include "EditorSectionHelpers.h"
 
 #include <cstdio>
 #include <functional>
@@ -29,19 +30,12 @@ constexpr const char* kGlyphNext = "\xef\x83\x9a";     // U+F0DA
 const std::vector<std::string> kFilterTypeTexts = {"LP 6",  "LP 12", "LP 18", "LP 24", "HP 12", "BP 12",
                                                    "Fmt A", "Fmt E", "Fmt I", "Fmt O", "Fmt U"};
 
-using MouseOverFunc = std::function<void(int paramIdx)>;
-
-IVTWKnobControl* MakeKnob(const IRECT& bounds, int paramIdx, const char* label, const MouseOverFunc& mouseOver)
-{
-  return new IVTWKnobControl(bounds, 27.f, 20.f, 20.f, 4.f, paramIdx, label, Norvo::StyleKnobRegular, mouseOver,
-                             EKnobStyle::Unipolar, false, false, false, -135.f, 135.f, -135.f, EDirection::Vertical,
-                             kKnobFlagNone, 4.0, 3.f, true);
-}
+using NorvoEditor::MouseOverFunc;
 
 void AttachKnob(IGraphics& g, const IRECT& bounds, int paramIdx, const char* label, int tag,
                 const MouseOverFunc& mouseOver, bool modRing)
 {
-  IVTWKnobControl* pKnob = MakeKnob(bounds, paramIdx, label, mouseOver);
+  IVTWKnobControl* pKnob = NorvoEditor::MakeStandardKnob(bounds, paramIdx, label, mouseOver);
   if (modRing)
     pKnob->SetDrawMod(kModRingSlots);
   g.AttachControl(pKnob, tag);
@@ -56,7 +50,7 @@ void AttachAlgorithmFrame(IGraphics& g, const MouseOverFunc& mouseOver)
   {
     char name[32];
     snprintf(name, sizeof(name), "fm_alg_%02d.svg", i);
-    pictures.push_back(g.LoadSVG(name, "px", 72));
+    pictures.push_back(NorvoEditor::LoadPicture(g, name));
   }
   g.AttachControl(new ICyclePanelControl(IRECT(511, 71, 611, 151), kParamAlgorithm, pictures, mouseOver,
                                          [](int) {}, arrowText, 18.f, Norvo::ColorPanel, kGlyphPrevious, kGlyphNext),
@@ -81,25 +75,19 @@ void AttachFilterFrame(IGraphics& g, const MouseOverFunc& mouseOver)
 
 void AttachModEnvelopePages(Norvo& plug, IGraphics& g)
 {
-  const ISVG tab1On = g.LoadSVG("button_1_on_26x18.svg", "px", 72);
-  const ISVG tab1Off = g.LoadSVG("button_1_off_26x18.svg", "px", 72);
-  const ISVG tab2On = g.LoadSVG("button_2_on_26x18.svg", "px", 72);
-  const ISVG tab2Off = g.LoadSVG("button_2_off_26x18.svg", "px", 72);
+  const ISVG tab1On = NorvoEditor::LoadPicture(g, "button_1_on_26x18.svg");
+  const ISVG tab1Off = NorvoEditor::LoadPicture(g, "button_1_off_26x18.svg");
+  const ISVG tab2On = NorvoEditor::LoadPicture(g, "button_2_on_26x18.svg");
+  const ISVG tab2Off = NorvoEditor::LoadPicture(g, "button_2_off_26x18.svg");
 
   // The operator section loaded these; the cache hands back the same documents.
-  const std::vector<ISVG> sustain = {g.LoadSVG("button_sus_off_26x14.svg", "px", 72),
-                                     g.LoadSVG("button_sus_on_26x14.svg", "px", 72)};
-  const std::vector<ISVG> loop = {g.LoadSVG("button_loop_off_26x14.svg", "px", 72),
-                                  g.LoadSVG("button_loop_on_26x14.svg", "px", 72)};
+  const std::vector<ISVG> sustain = NorvoEditor::LoadSwitchPictures(g, "button_sus_", "_26x14.svg");
+  const std::vector<ISVG> loop = NorvoEditor::LoadSwitchPictures(g, "button_loop_", "_26x14.svg");
 
+  const IRECT stripBounds(503, 171, 999, 192);
   ITabPanel* pages[2];
   for (ITabPanel*& pPage : pages)
-  {
-    pPage = new ITabPanel;
-    pPage->mColor = Norvo::ColorFrameBg;
-    pPage->mBounds = IRECT(503, 192, 999, 192);
-    pPage->mHidden = true;
-  }
+    pPage = NorvoEditor::MakePanel(stripBounds);
 
   GlobalParams& model = *plug.mGlobalParams;
   const int editorTags[2] = {kCtrlTagModEnv1, kCtrlTagModEnv2};
@@ -108,12 +96,9 @@ void AttachModEnvelopePages(Norvo& plug, IGraphics& g)
     editors[m] = new IVMultistageEnvelopeControl(IRECT(511, 200, 991, 317), &model.mModEnv[m], model.mMutex, sustain,
                                                  loop);
   for (int m = 0; m < 2; ++m)
-  {
-    pages[m]->mControls.Add(editors[m]);
-    g.AttachControl(editors[m], editorTags[m]);
-  }
+    NorvoEditor::AttachToPanel(g, *pages[m], editors[m], editorTags[m]);
 
-  auto* pStrip = new ITabStripControl2(IRECT(503, 171, 999, 192), [](int) {});
+  auto* pStrip = new ITabStripControl2(stripBounds, [](int) {});
   pStrip->AddTab(pages[0], tab1On, tab1Off, IRECT(944, 172, 970, 199));
   pStrip->AddTab(pages[1], tab2On, tab2Off, IRECT(971, 172, 997, 199));
   g.AttachControl(pStrip, kCtrlTagModEnvTabs);
@@ -127,8 +112,7 @@ void AttachModEnvelopePages(Norvo& plug, IGraphics& g)
     if (!pCog)
       continue;
     ITabPanel* pPage = pages[envelope - kEnvelopeMod1];
-    pPage->mControls.Add(pCog);
-    g.AttachControl(pCog, kNoTag);
+    NorvoEditor::AttachToPanel(g, *pPage, pCog);
     // The page was shown or hidden before the cog joined it; a cog over the other page would take its clicks.
     pCog->Hide(pPage->mHidden);
   }
@@ -139,8 +123,7 @@ namespace NorvoEditor
 {
 void LayoutAlgorithmSection(Norvo& plug, IGraphics& g)
 {
-  Norvo* pPlug = &plug;
-  const MouseOverFunc mouseOver = [pPlug](int paramIdx) { ShowParamInDisplay(*pPlug, paramIdx); };
+  const MouseOverFunc mouseOver = ReadoutMouseOver(plug);
   AttachAlgorithmFrame(g, mouseOver);
   AttachFilterFrame(g, mouseOver);
   AttachModEnvelopePages(plug, g);

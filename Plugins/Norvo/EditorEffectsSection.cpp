@@ -2,6 +2,7 @@
 // of one frame, with the rule that shows either the free or the synced delay time knob.
 
 #include "EditorLayout.h"
+#include "EditorSectionHelpers.h"
 
 #include "EditorTags.h"
 #include "Norvo.h"
@@ -13,6 +14,9 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
+using NorvoEditor::AttachToPanel;
+using NorvoEditor::LoadPicture;
+using NorvoEditor::MakePanel;
 
 namespace
 {
@@ -23,38 +27,15 @@ constexpr float kKnobWidth = 54.f;
 
 IRECT KnobRect(float left) { return IRECT(left, kKnobTop, left + kKnobWidth, kKnobBottom); }
 
-IVTWKnobControl::MouseOverFunc ShowInDisplay(Norvo& plug)
-{
-  Norvo* pPlug = &plug;
-  return [pPlug](int paramIdx) { NorvoEditor::ShowParamInDisplay(*pPlug, paramIdx); };
-}
-
 IVTWKnobControl* MakeKnob(Norvo& plug, float left, int paramIdx, const char* label, int knobFlags = kKnobFlagNone)
 {
-  return new IVTWKnobControl(KnobRect(left), 27.f, 20.f, 20.f, 4.f, paramIdx, label, Norvo::StyleKnobRegular,
-                             ShowInDisplay(plug), EKnobStyle::Unipolar, false, false, false, -135.f, 135.f, -135.f,
-                             EDirection::Vertical, knobFlags, 4.0, 3.0f, true);
+  return NorvoEditor::MakeStandardKnob(KnobRect(left), paramIdx, label, NorvoEditor::ReadoutMouseOver(plug),
+                                       {.flags = knobFlags});
 }
 
 ITWSVGSwitchControl* MakeSwitch(Norvo& plug, const IRECT& bounds, const ISVG& off, const ISVG& on, int paramIdx)
 {
-  return new ITWSVGSwitchControl(bounds, {off, on}, paramIdx, ShowInDisplay(plug), nullptr, false);
-}
-
-/** Attaches pControl into panel: added to the panel before it is attached, as the strip expects. */
-IControl* AttachToPanel(IGraphics& g, ITabPanel& panel, IControl* pControl, int tag = kNoTag)
-{
-  panel.mControls.Add(pControl);
-  return g.AttachControl(pControl, tag);
-}
-
-ITabPanel* MakePanel()
-{
-  auto* pPanel = new ITabPanel;
-  pPanel->mColor = Norvo::ColorFrameBg;
-  pPanel->mBounds = IRECT(484, 523, 710, 523); // the strip's bottom edge
-  pPanel->mHidden = true;
-  return pPanel;
+  return new ITWSVGSwitchControl(bounds, {off, on}, paramIdx, NorvoEditor::ReadoutMouseOver(plug), nullptr, false);
 }
 
 void AttachWaveformPanel(Norvo& plug, IGraphics& g)
@@ -66,10 +47,10 @@ void AttachWaveformPanel(Norvo& plug, IGraphics& g)
 
 void AttachChorusAndDistortion(Norvo& plug, IGraphics& g)
 {
-  const ISVG stage1On = g.LoadSVG("button_I_on_26x26.svg", "px", 72);
-  const ISVG stage1Off = g.LoadSVG("button_I_off_26x26.svg", "px", 72);
-  const ISVG stage2On = g.LoadSVG("button_II_on_26x26.svg", "px", 72);
-  const ISVG stage2Off = g.LoadSVG("button_II_off_26x26.svg", "px", 72);
+  const ISVG stage1On = LoadPicture(g, "button_I_on_26x26.svg");
+  const ISVG stage1Off = LoadPicture(g, "button_I_off_26x26.svg");
+  const ISVG stage2On = LoadPicture(g, "button_II_on_26x26.svg");
+  const ISVG stage2Off = LoadPicture(g, "button_II_off_26x26.svg");
 
   g.AttachControl(MakeSwitch(plug, IRECT(20, 531, 42, 553), stage1Off, stage1On, kParamChorusStage1));
   g.AttachControl(MakeSwitch(plug, IRECT(20, 557, 42, 579), stage2Off, stage2On, kParamChorusStage2));
@@ -114,23 +95,24 @@ void LayoutEffectsSection(Norvo& plug, IGraphics& g)
   AttachWaveformPanel(plug, g);
   AttachChorusAndDistortion(plug, g);
 
-  const ISVG delayOn = g.LoadSVG("button_delay_on_36x14.svg", "px", 72);
-  const ISVG delayOff = g.LoadSVG("button_delay_off_36x14.svg", "px", 72);
-  const ISVG reverbOn = g.LoadSVG("button_reverb_on_36x14.svg", "px", 72);
-  const ISVG reverbOff = g.LoadSVG("button_reverb_off_36x14.svg", "px", 72);
-  ITabPanel* pDelay = MakePanel();
-  ITabPanel* pReverb = MakePanel();
+  const ISVG delayOn = LoadPicture(g, "button_delay_on_36x14.svg");
+  const ISVG delayOff = LoadPicture(g, "button_delay_off_36x14.svg");
+  const ISVG reverbOn = LoadPicture(g, "button_reverb_on_36x14.svg");
+  const ISVG reverbOff = LoadPicture(g, "button_reverb_off_36x14.svg");
+  const IRECT stripBounds(484, 502, 710, 523);
+  ITabPanel* pDelay = MakePanel(stripBounds);
+  ITabPanel* pReverb = MakePanel(stripBounds);
 
   // The strip is attached last, over the caption band, but owns its panels from here on.
-  auto* pStrip = new ITabStripControl2(IRECT(484, 502, 710, 523), [pPlug](int tab) {
+  auto* pStrip = new ITabStripControl2(stripBounds, [pPlug](int tab) {
     if (tab == 0)
       ApplyDelayTimeRule(*pPlug);
   });
   pStrip->AddTab(pDelay, delayOn, delayOff, IRECT(635, 505, 671, 520));
   pStrip->AddTab(pReverb, reverbOn, reverbOff, IRECT(672, 505, 708, 520));
 
-  const ISVG syncOff = g.LoadSVG("button_sync_off_26x14.svg", "px", 72);
-  const ISVG syncOn = g.LoadSVG("button_sync_on_26x14.svg", "px", 72);
+  const ISVG syncOff = LoadPicture(g, "button_sync_off_26x14.svg");
+  const ISVG syncOn = LoadPicture(g, "button_sync_on_26x14.svg");
   IControl* pSync = AttachToPanel(g, *pDelay, MakeSwitch(plug, IRECT(457, 505, 483, 519), syncOff, syncOn,
                                                          kParamDelaySync));
   pSync->SetActionFunction([pPlug](IControl*) { ApplyDelayTimeRule(*pPlug); });

@@ -2,6 +2,7 @@
 // fields, switches and knobs), and what the layout does once every control is attached.
 
 #include "EditorLayout.h"
+#include "EditorSectionHelpers.h"
 
 #include <functional>
 
@@ -17,6 +18,7 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
+using NorvoEditor::ReadoutMouseOver;
 
 namespace
 {
@@ -33,12 +35,6 @@ constexpr int kHighestShiftableMax = 108;
 const IColor kWhiteKeyColor(255, 223, 223, 223);
 const IColor kBlackKeyColor(255, 0, 0, 0);
 const IColor kKeyFrameColor(255, 153, 153, 153);
-
-std::function<void(int)> ReadoutFunc(Norvo& plug)
-{
-  Norvo* pPlug = &plug;
-  return [pPlug](int paramIdx) { NorvoEditor::ShowParamInDisplay(*pPlug, paramIdx); };
-}
 
 /** Moves the keyboard's range by octaves (+1 up, -1 down) unless it is already at that end. */
 void ShiftKeyboardOctave(IGraphics& g, int octaves)
@@ -79,22 +75,20 @@ IControl* MakeDragField(Norvo& plug, const IRECT& bounds, const char* label, int
 {
   return new IValueMouseDragControl(bounds, 20.f, label, paramIdx, Norvo::ColorLabelBackground,
                                     Norvo::ColorValueBackground, 2.f, false, true, Norvo::StyleMouseDrag,
-                                    ReadoutFunc(plug), EDirection::Vertical, 10.0);
+                                    ReadoutMouseOver(plug), EDirection::Vertical, 10.0);
 }
 
 IControl* MakeStripKnob(Norvo& plug, const IRECT& bounds, const char* label, int paramIdx)
 {
-  return new IVTWKnobControl(bounds, 22.f, 20.f, 20.f, 4.f, paramIdx, label, Norvo::StyleKnobRegular,
-                             ReadoutFunc(plug), EKnobStyle::Unipolar, false, false, false, -135.f, 135.f, -135.f,
-                             EDirection::Vertical, kKnobFlagNone, 4.0, 3.f, true);
+  return NorvoEditor::MakeStandardKnob(bounds, paramIdx, label, ReadoutMouseOver(plug), {.radius = 22.f});
 }
 
 IControl* MakeSwitch(Norvo& plug, IGraphics& g, const IRECT& bounds, const char* offFile, const char* onFile,
                      int paramIdx)
 {
-  const ISVG off = g.LoadSVG(offFile, "px", 72);
-  const ISVG on = g.LoadSVG(onFile, "px", 72);
-  return new ITWSVGSwitchControl(bounds, {off, on}, paramIdx, ReadoutFunc(plug), nullptr, false);
+  const ISVG off = NorvoEditor::LoadPicture(g, offFile);
+  const ISVG on = NorvoEditor::LoadPicture(g, onFile);
+  return new ITWSVGSwitchControl(bounds, {off, on}, paramIdx, ReadoutMouseOver(plug), nullptr, false);
 }
 
 void AttachPlayControls(Norvo& plug, IGraphics& g)

@@ -2,6 +2,7 @@
 // preset bar and the read-out box, and the hooks through which the plug-in reaches them.
 
 #include "EditorLayout.h"
+#include "EditorSectionHelpers.h"
 
 #include <string>
 
@@ -112,7 +113,7 @@ void InstallDialogs(Norvo& plug, IGraphics& g)
 void InstallReadoutHooks(Norvo& plug)
 {
   Norvo* pPlug = &plug;
-  plug.mShowParamInDisplay = [pPlug](int paramIdx) { NorvoEditor::ShowParamInDisplay(*pPlug, paramIdx); };
+  plug.mShowParamInDisplay = NorvoEditor::ReadoutMouseOver(plug);
   plug.mShowPresetName = [pPlug]() {
     if (IVTWDiskPresetManagerControl* pBar = pPlug->mPresetBar; pBar && pBar->mNameControl)
       pBar->mNameControl->SetStr(pPlug->mPresetName.Get());
@@ -175,11 +176,10 @@ void AttachTopBar(Norvo& plug, IGraphics& g)
                                          [pPlug](IControl*) { pPlug->SavePreset(); }, Norvo::TextIcon, kTransparent,
                                          false));
 
-  const ISVG mpeOff = g.LoadSVG("button_mpe_off_36x18.svg", "px", 72);
-  const ISVG mpeOn = g.LoadSVG("button_mpe_on_36x18.svg", "px", 72);
+  const ISVG mpeOff = NorvoEditor::LoadPicture(g, "button_mpe_off_36x18.svg");
+  const ISVG mpeOn = NorvoEditor::LoadPicture(g, "button_mpe_on_36x18.svg");
   g.AttachControl(new ITWSVGSwitchControl(IRECT(311, 6, 347, 24), {mpeOff, mpeOn}, kParamMPE,
-                                          [pPlug](int paramIdx) { NorvoEditor::ShowParamInDisplay(*pPlug, paramIdx); },
-                                          nullptr, false));
+                                          NorvoEditor::ReadoutMouseOver(plug), nullptr, false));
 }
 
 void AttachMainMenuIcon(Norvo& plug, IGraphics& g)

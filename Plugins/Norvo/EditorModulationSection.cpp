@@ -2,6 +2,7 @@
 // tempo-synced rate knob on one spot, and the matrix's eight slots on two pages of four.
 
 #include "EditorLayout.h"
+#include "EditorSectionHelpers.h"
 
 #include "EditorTags.h"
 #include "ITextControl.h"
@@ -15,6 +16,10 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
+using NorvoEditor::AttachToPanel;
+using NorvoEditor::LoadPicture;
+using NorvoEditor::MakePanel;
+using NorvoEditor::ReadoutMouseOver;
 
 namespace
 {
@@ -26,41 +31,18 @@ const char* const kLfoWavePictures[kNumLfoWaveforms] = {"wave_sine_80x30.svg", "
                                                         "wave_square_80x30.svg", "wave_tri_80x30.svg",
                                                         "wave_sh_80x30.svg",   "wave_perlin_80x30.svg"};
 
-ISVG LoadPicture(IGraphics& g, const char* file) { return g.LoadSVG(file, "px", 72); }
-
-ITabPanel* MakePanel(const IRECT& stripBounds)
-{
-  auto* pPanel = new ITabPanel();
-  pPanel->mColor = Norvo::ColorFrameBg;
-  pPanel->mBounds = IRECT(stripBounds.L, stripBounds.B, stripBounds.R, stripBounds.B);
-  pPanel->mHidden = true;
-  return pPanel;
-}
-
-IVTWKnobControl::MouseOverFunc ShowInDisplay(Norvo& plug)
-{
-  Norvo* pPlug = &plug;
-  return [pPlug](int paramIdx) { NorvoEditor::ShowParamInDisplay(*pPlug, paramIdx); };
-}
-
 /** The pictures of a two-state switch, off first. */
 struct SwitchPictures
 {
   ISVG off, on;
 };
 
-IControl* AttachToPanel(IGraphics& g, ITabPanel& panel, IControl* pControl, int tag = kNoTag)
-{
-  panel.mControls.Add(pControl);
-  return g.AttachControl(pControl, tag);
-}
-
 IVTWKnobControl* MakeLfoKnob(Norvo& plug, const IRECT& bounds, int paramIdx, const char* label, int knobFlags,
                              float modArcThickness)
 {
-  return new IVTWKnobControl(bounds, kLfoKnobRadius, 20.f, 20.f, 4.f, paramIdx, label, Norvo::StyleKnobRegular,
-                             ShowInDisplay(plug), EKnobStyle::Unipolar, false, false, false, -135.f, 135.f, -135.f,
-                             EDirection::Vertical, knobFlags, 4.0, modArcThickness, true);
+  return NorvoEditor::MakeStandardKnob(bounds, paramIdx, label, ReadoutMouseOver(plug),
+                                       {.radius = kLfoKnobRadius, .flags = knobFlags,
+                                        .modArcThickness = modArcThickness});
 }
 
 /** Rows of one LFO page, in the order they are attached. */
@@ -71,7 +53,7 @@ void AttachLfoPage(Norvo& plug, IGraphics& g, ITabPanel& panel, int lfo, const S
   const LfoParamIds params = ParamsOfLfo(lfo);
   const bool first = lfo == 0;
 
-  auto* pWave = new IDropdownPanelControl(IRECT(20, 366, 120, 446), params.mWaveform, ShowInDisplay(plug),
+  auto* pWave = new IDropdownPanelControl(IRECT(20, 366, 120, 446), params.mWaveform, ReadoutMouseOver(plug),
                                           Norvo::TextLabel, "WAVEFORM", 20.f, Norvo::ColorLabelBackground,
                                           Norvo::TextDropdown, Norvo::ColorPanel, 80.f, 30.f, 8.f);
   pWave->mPictures = wavePictures;
@@ -79,13 +61,13 @@ void AttachLfoPage(Norvo& plug, IGraphics& g, ITabPanel& panel, int lfo, const S
 
   IControl* pSync = AttachToPanel(g, panel,
                                   new ITWSVGSwitchControl(IRECT(36, 464, 62, 478), {sync.off, sync.on},
-                                                          params.mSync, ShowInDisplay(plug), nullptr, false),
+                                                          params.mSync, ReadoutMouseOver(plug), nullptr, false),
                                   first ? kCtrlTagLfo1Sync : kNoTag);
   pSync->SetActionFunction(onSyncChanged);
 
   AttachToPanel(g, panel,
                 new ITWSVGSwitchControl(IRECT(78, 464, 104, 478), {freeRun.off, freeRun.on}, params.mFree,
-                                        ShowInDisplay(plug), nullptr, false),
+                                        ReadoutMouseOver(plug), nullptr, false),
                 first ? kCtrlTagLfo1Free : kNoTag);
 
   const IRECT rateBounds(128, 366, 182, 420);
@@ -187,17 +169,19 @@ void LayoutMatrixSection(Norvo& plug, IGraphics& g)
     ITabPanel& page = *pPages[slot / kSlotsPerPage];
     const float y = 366.f + 32.f * (slot % kSlotsPerPage);
     auto caption = [&plug](const IRECT& bounds, int paramIdx) {
-      return new ITWCaptionControl(bounds, paramIdx, ShowInDisplay(plug), Norvo::TextLabel,
+      return new ITWCaptionControl(bounds, paramIdx, ReadoutMouseOver(plug), Norvo::TextLabel,
                                    Norvo::ColorValueBackground, true, {}, Norvo::ColorLabelForeground, COLOR_WHITE,
                                    {});
     };
     AttachToPanel(g, page, caption(IRECT(260, y, 364, y + 20), params.mSource));
     // No modulation ring: an amount is never a modulation destination.
     AttachToPanel(g, page,
-                  new IVTWKnobControl(IRECT(380, y - 1, 402, y + 21), kAmountKnobRadius, 20.f, 20.f, 4.f,
-                                      params.mAmount, "", Norvo::StyleKnobSmall, ShowInDisplay(plug),
-                                      EKnobStyle::Bipolar, false, false, false, -135.f, 135.f, -135.f,
-                                      EDirection::Vertical, kKnobFlagNone, 4.0, 1.5f, true));
+                  NorvoEditor::MakeStandardKnob(IRECT(380, y - 1, 402, y + 21), params.mAmount, "",
+                                                ReadoutMouseOver(plug),
+                                                {.radius = kAmountKnobRadius,
+                                                 .style = &Norvo::StyleKnobSmall,
+                                                 .knobStyle = EKnobStyle::Bipolar,
+                                                 .modArcThickness = 1.5f}));
     AttachToPanel(g, page, caption(IRECT(451, y, 555, y + 20), params.mDestination));
   }
 

@@ -1,6 +1,7 @@
 // The operator section: four operator pages behind a tab strip, and the operator-link switch.
 
 #include "EditorLayout.h"
+#include "EditorSectionHelpers.h"
 
 #include <array>
 #include <string>
@@ -20,10 +21,12 @@
 
 using namespace iplug;
 using namespace iplug::igraphics;
+using NorvoEditor::LoadPicture;
+using NorvoEditor::LoadSwitchPictures;
 
 namespace
 {
-using MouseOverFunc = std::function<void(int)>;
+using NorvoEditor::MouseOverFunc;
 
 /** What differs between the four operator pages. */
 struct OperatorLook
@@ -63,8 +66,6 @@ const IRECT kEnvelopeBounds(20, 198, 483, 316);
 const IRECT kTabStripBounds(12, 42, 491, 63);   // the caption band of the "OPERATOR" frame
 const IRECT kLinkBounds(14, 45, 40, 71);
 
-ISVG Load(IGraphics& g, const std::string& file) { return g.LoadSVG(file.c_str(), "px", 72); }
-
 /** The 15 plain pictures of an operator colour, then the 15 inverted ones: entry v + 15 inverts entry v. */
 std::vector<ISVG> LoadWaveformPictures(IGraphics& g, const char* colorWord)
 {
@@ -72,23 +73,16 @@ std::vector<ISVG> LoadWaveformPictures(IGraphics& g, const char* colorWord)
   pictures.reserve(2 * kNumOpWaveforms);
   for (const char* suffix : {"_80x30.svg", "_inv_80x30.svg"})
     for (const char* shape : kShapeWords)
-      pictures.push_back(Load(g, std::string("wave_") + shape + "_" + colorWord + suffix));
+      pictures.push_back(LoadPicture(g, std::string("wave_") + shape + "_" + colorWord + suffix));
   return pictures;
-}
-
-/** Off then on, as two-state switches take them. */
-std::vector<ISVG> LoadSwitchPictures(IGraphics& g, const std::string& stem, const std::string& tail)
-{
-  return {Load(g, stem + "off" + tail), Load(g, stem + "on" + tail)};
 }
 
 /** The standard operator knob; only the modulation destinations draw a ring. */
 IVTWKnobControl* MakeOperatorKnob(const IRECT& bounds, int paramIdx, const char* label, const IVStyle& style,
                                   const MouseOverFunc& mouseOverFunc, EKnobStyle knobStyle)
 {
-  return new IVTWKnobControl(bounds, 27.f, 20.f, 20.f, 4.f, paramIdx, label, style, mouseOverFunc, knobStyle, false,
-                             false, false, -135.f, 135.f, -135.f, EDirection::Vertical, kKnobFlagNone, 4.0, 3.f,
-                             true);
+  return NorvoEditor::MakeStandardKnob(bounds, paramIdx, label, mouseOverFunc,
+                                       {.style = &style, .knobStyle = knobStyle});
 }
 
 IFloatValueMouseDragControl* MakeDigitField(const IRECT& bounds, int paramIdx, const char* label,
@@ -127,10 +121,7 @@ void Norvo::AttachControlsToOpTab(IGraphics& g, ITabPanel& panel, int paramBase,
                                   const std::vector<ISVG>& inverseSVGs, const MouseOverFunc& mouseOverFunc)
 {
   // Every control joins the page before it is attached, so the first SelectTab reaches it.
-  auto attach = [&g, &panel](IControl* pControl, int tag) {
-    panel.mControls.Add(pControl);
-    g.AttachControl(pControl, tag);
-  };
+  auto attach = [&g, &panel](IControl* pControl, int tag) { NorvoEditor::AttachToPanel(g, panel, pControl, tag); };
   const int P = paramBase;
   const int T = tagBase; // operator A's tag + T is this operator's
 
@@ -175,24 +166,19 @@ namespace NorvoEditor
 void LayoutOperatorSection(Norvo& plug, IGraphics& g)
 {
   Norvo* pPlug = &plug;
-  const MouseOverFunc showParam = [pPlug](int paramIdx) { ShowParamInDisplay(*pPlug, paramIdx); };
+  const MouseOverFunc showParam = ReadoutMouseOver(plug);
 
   std::array<ISVG, kNumOperators> tabOn, tabOff;
   for (int op = 0; op < kNumOperators; ++op)
   {
-    tabOn[op] = Load(g, Look(op).tabOn);
-    tabOff[op] = Load(g, Look(op).tabOff);
+    tabOn[op] = LoadPicture(g, Look(op).tabOn);
+    tabOff[op] = LoadPicture(g, Look(op).tabOff);
   }
 
   // Owned by the tab strip once added to it.
   std::array<ITabPanel*, kNumOperators> panels;
   for (ITabPanel*& pPanel : panels)
-  {
-    pPanel = new ITabPanel;
-    pPanel->mColor = Norvo::ColorFrameBg;
-    pPanel->mBounds = IRECT(12, 63, 491, 63);
-    pPanel->mHidden = true;
-  }
+    pPanel = MakePanel(kTabStripBounds);
 
   std::array<IDropdownPanelControl*, kNumOperators> selectors;
   for (int op = 0; op < kNumOperators; ++op)
@@ -208,7 +194,7 @@ void LayoutOperatorSection(Norvo& plug, IGraphics& g)
   for (int op = 0; op < kNumOperators; ++op)
     waveformPictures[op] = LoadWaveformPictures(g, Look(op).colorWord);
   for (const char* file : kLfoPictures) // the LFO section's, loaded with their operator kin
-    Load(g, file);
+    LoadPicture(g, file);
 
   std::array<std::vector<ISVG>, kNumOperators> inversePictures;
   for (int op = 0; op < kNumOperators; ++op)
@@ -244,10 +230,7 @@ void LayoutOperatorSection(Norvo& plug, IGraphics& g)
   for (int op = 0; op < kNumOperators; ++op)
   {
     if (IControl* pCog = MakeEnvelopeCog(plug, g, kEnvelopeOpA + op))
-    {
-      panels[op]->mControls.Add(pCog);
-      g.AttachControl(pCog);
-    }
+      AttachToPanel(g, *panels[op], pCog);
   }
 
   auto* pTabs = new ITabStripControl2(kTabStripBounds, nullptr);
