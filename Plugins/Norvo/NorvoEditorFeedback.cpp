@@ -139,6 +139,11 @@ void ShowFirstLfoPageRateKnobs(const Norvo& plug)
 
 void Norvo::OnParamChangeUI(int paramIdx, iplug::EParamSource /*source*/)
 {
+  if (!IsUIThread())
+  {
+    DeferParamChangeToUI(paramIdx);
+    return;
+  }
   IGraphics* pGraphics = GetUI();
   const IParam* pParam = GetParam(paramIdx);
   if (!pGraphics || !pParam)
@@ -212,6 +217,11 @@ void Norvo::UpdateKnobModulation(int slot, double amount)
 
 void Norvo::UpdateDisplayPresetName() const
 {
+  if (!IsUIThread())
+  {
+    mPresetNameToUI.store(true, std::memory_order_release);
+    return;
+  }
   if (!GetUI() || !mParamDisplay)
     return;
   if (mShowPresetName)
@@ -220,6 +230,12 @@ void Norvo::UpdateDisplayPresetName() const
 
 void Norvo::UpdateAllCustomControls()
 {
+  if (!IsUIThread())
+  {
+    // The preview too: the waveform panel reads it while it draws.
+    mCustomControlsToUI.store(true, std::memory_order_release);
+    return;
+  }
   if (IGraphics* pGraphics = GetUI())
   {
     ApplyLfoRateRule(*this, 0);
@@ -304,6 +320,12 @@ void Norvo::UpdateWaveformPreview()
 
 void Norvo::OnIdleFeedback()
 {
+  // After the framework has shown the deferred parameter values, as a restore on this thread would.
+  if (mPresetNameToUI.exchange(false, std::memory_order_acq_rel))
+    UpdateDisplayPresetName();
+  if (mCustomControlsToUI.exchange(false, std::memory_order_acq_rel))
+    UpdateAllCustomControls();
+
   if (!mPreviewRedrawPending || !mDSP || static_cast<int32_t>(mDSP->DrainCount() - mPreviewRedrawAt) < 0)
     return;
   mPreviewRedrawPending = false;
