@@ -125,6 +125,26 @@ void ApplyLfoRateRule(const Norvo& plug, int lfo)
   ApplyRateKnobRule(plug, ids.mSync, ids.mRateHz, ids.mRateSync);
 }
 
+/** Whether a control bound to paramIdx is shown: the page that holds it is the selected one. */
+bool ShownInEditor(IGraphics& g, int paramIdx)
+{
+  bool shown = false;
+  g.ForControlWithParam(paramIdx, [&shown](IControl& c) { shown = shown || !c.IsHidden(); });
+  return shown;
+}
+
+/** A sync switch that the host moved picks its knob as a click would, which only a shown switch
+ *  can get; a page that is away applies its rule when its tab is selected. */
+void ApplyRuleOfShownSyncSwitch(const Norvo& plug, IGraphics& g, int syncParam)
+{
+  if (!ShownInEditor(g, syncParam))
+    return;
+  if (syncParam == kParamDelaySync)
+    ApplyRateKnobRule(plug, kParamDelaySync, kParamDelayTimeMs, kParamDelayTimeSync);
+  else
+    ApplyLfoRateRule(plug, syncParam == ParamsOfLfo(0).mSync ? 0 : 1);
+}
+
 /** With the LFO strip on its first tab: LFO 1's rate by its rule, LFO 2's page hidden. */
 void ShowFirstLfoPageRateKnobs(const Norvo& plug)
 {
@@ -180,6 +200,8 @@ void Norvo::OnParamChangeUI(int paramIdx, iplug::EParamSource /*source*/)
     const int slot = ModSlotParamOf(paramIdx).mUnit;
     UpdateKnobModulation(slot, GetParam(ParamsOfModSlot(slot).mAmount)->Value() * 0.01);
   }
+  else if (paramIdx == ParamsOfLfo(0).mSync || paramIdx == ParamsOfLfo(1).mSync || paramIdx == kParamDelaySync)
+    ApplyRuleOfShownSyncSwitch(*this, *pGraphics, paramIdx);
   else if (paramIdx == kParamMPE)
   {
     // MPE brings its own pitch-bend range per note.
