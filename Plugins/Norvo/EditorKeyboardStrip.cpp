@@ -127,10 +127,9 @@ void LayoutKeyboardStrip(Norvo& plug, IGraphics& g)
   g.Resize(Norvo::kEditorWidth, EditorHeight(plug.mShowKeyboard), g.GetDrawScale(), true);
   AttachPlayControls(plug, g);
 
-  if (!plug.mEditorInitialized)
-  {
-    FitEnvelopeEditors(g);
-    plug.mEditorInitialized = true;
-  }
+  // Each opening builds the envelope editors at their default zoom, which shows only the start of
+  // a long envelope.
+  FitEnvelopeEditors(g);
+  plug.mEditorInitialized = true;
 }
 } // namespace NorvoEditor

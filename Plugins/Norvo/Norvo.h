@@ -3,7 +3,6 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "IPlugVST3.h"
@@ -46,7 +45,8 @@ using NorvoBase = iplug::IPlugVST3;
  * thread (editor, presets, state); ProcessMidiMsg, ProcessBlock on the audio
  * thread; OnIdle on the main thread's idle timer or, while no timer runs, on
  * the audio thread, so it must stay real-time safe; everything else on the
- * main thread.
+ * main thread. A host may restore the state or set parameters from another
+ * thread: the sound changes there, the editor follows at the next idle step.
  */
 class Norvo : public NorvoBase
 {
@@ -84,7 +84,9 @@ public:
   bool SerializeState(iplug::IByteChunk& chunk) const override;
   int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
 
-  // Editor feedback; each does nothing to controls while no editor is open.
+  // Editor feedback; each does nothing to controls while no editor is open. Called off the main
+  // thread, OnParamChangeUI, UpdateDisplayPresetName and UpdateAllCustomControls leave their work
+  // to the next idle step.
   void OnParamChangeUI(int paramIdx, iplug::EParamSource source = iplug::kUnknown) override;
   void UpdateKnobModulation(int slot, double amount);
   void UpdateDisplayPresetName() const;
@@ -263,8 +265,6 @@ public:
   WDL_String mPresetCategory;
   int mPresetIndex = 0;
   bool mStateRestored = false;
-  /** The thread that made the instance: the host's main thread. */
-  const std::thread::id mMainThread = std::this_thread::get_id();
   bool mPreviewRedrawPending = false; // main thread
   uint32_t mPreviewRedrawAt = 0;      // main thread; an engine drain count
 
@@ -285,6 +285,10 @@ public:
     StyleMouseDragFloatC, StyleMouseDragFloatD, StyleLabel, StyleButton;
 
 private:
+  // Asked for off the main thread, done by OnIdleFeedback.
+  mutable std::atomic<bool> mPresetNameToUI{false};
+  std::atomic<bool> mCustomControlsToUI{false};
+
   /** Makes preset item 0 current; false when it was not taken. */
   bool LoadFirstPreset();
   /** Makes the Init preset current (the start-up branch with no usable preset). */

@@ -125,6 +125,26 @@ void ApplyLfoRateRule(const Norvo& plug, int lfo)
   ApplyRateKnobRule(plug, ids.mSync, ids.mRateHz, ids.mRateSync);
 }
 
+/** Whether a control bound to paramIdx is shown: the page that holds it is the selected one. */
+bool ShownInEditor(IGraphics& g, int paramIdx)
+{
+  bool shown = false;
+  g.ForControlWithParam(paramIdx, [&shown](IControl& c) { shown = shown || !c.IsHidden(); });
+  return shown;
+}
+
+/** A sync switch that the host moved picks its knob as a click would, which only a shown switch
+ *  can get; a page that is away applies its rule when its tab is selected. */
+void ApplyRuleOfShownSyncSwitch(const Norvo& plug, IGraphics& g, int syncParam)
+{
+  if (!ShownInEditor(g, syncParam))
+    return;
+  if (syncParam == kParamDelaySync)
+    ApplyRateKnobRule(plug, kParamDelaySync, kParamDelayTimeMs, kParamDelayTimeSync);
+  else
+    ApplyLfoRateRule(plug, syncParam == ParamsOfLfo(0).mSync ? 0 : 1);
+}
+
 /** With the LFO strip on its first tab: LFO 1's rate by its rule, LFO 2's page hidden. */
 void ShowFirstLfoPageRateKnobs(const Norvo& plug)
 {
@@ -139,6 +159,11 @@ void ShowFirstLfoPageRateKnobs(const Norvo& plug)
 
 void Norvo::OnParamChangeUI(int paramIdx, iplug::EParamSource /*source*/)
 {
+  if (!IsUIThread())
+  {
+    DeferParamChangeToUI(paramIdx);
+    return;
+  }
   IGraphics* pGraphics = GetUI();
   const IParam* pParam = GetParam(paramIdx);
   if (!pGraphics || !pParam)
@@ -175,6 +200,8 @@ void Norvo::OnParamChangeUI(int paramIdx, iplug::EParamSource /*source*/)
     const int slot = ModSlotParamOf(paramIdx).mUnit;
     UpdateKnobModulation(slot, GetParam(ParamsOfModSlot(slot).mAmount)->Value() * 0.01);
   }
+  else if (paramIdx == ParamsOfLfo(0).mSync || paramIdx == ParamsOfLfo(1).mSync || paramIdx == kParamDelaySync)
+    ApplyRuleOfShownSyncSwitch(*this, *pGraphics, paramIdx);
   else if (paramIdx == kParamMPE)
   {
     // MPE brings its own pitch-bend range per note.
@@ -212,6 +239,11 @@ void Norvo::UpdateKnobModulation(int slot, double amount)
 
 void Norvo::UpdateDisplayPresetName() const
 {
+  if (!IsUIThread())
+  {
+    mPresetNameToUI.store(true, std::memory_order_release);
+    return;
+  }
   if (!GetUI() || !mParamDisplay)
     return;
   if (mShowPresetName)
@@ -220,6 +252,12 @@ void Norvo::UpdateDisplayPresetName() const
 
 void Norvo::UpdateAllCustomControls()
 {
+  if (!IsUIThread())
+  {
+    // The preview too: the waveform panel reads it while it draws.
+    mCustomControlsToUI.store(true, std::memory_order_release);
+    return;
+  }
   if (IGraphics* pGraphics = GetUI())
   {
     ApplyLfoRateRule(*this, 0);
@@ -304,6 +342,12 @@ void Norvo::UpdateWaveformPreview()
 
 void Norvo::OnIdleFeedback()
 {
+  // After the framework has shown the deferred parameter values, as a restore on this thread would.
+  if (mPresetNameToUI.exchange(false, std::memory_order_acq_rel))
+    UpdateDisplayPresetName();
+  if (mCustomControlsToUI.exchange(false, std::memory_order_acq_rel))
+    UpdateAllCustomControls();
+
   if (!mPreviewRedrawPending || !mDSP || static_cast<int32_t>(mDSP->DrainCount() - mPreviewRedrawAt) < 0)
     return;
   mPreviewRedrawPending = false;

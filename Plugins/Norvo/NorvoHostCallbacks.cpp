@@ -61,7 +61,7 @@ void Norvo::OnIdle()
   const double tempo = GetTempo();
   if (std::isfinite(tempo) && tempo > 0.0)
     mDSP->SetTempo(tempo);
-  if (std::this_thread::get_id() == mMainThread)
+  if (IsUIThread())
     OnIdleFeedback();
 }
 

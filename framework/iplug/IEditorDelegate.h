@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "IMidiMsg.h"
@@ -30,7 +31,8 @@ public:
 
 // The side of a plug-in that an editor talks to: the parameters, edits coming from the editor,
 // values going to the editor, and the two editor function objects. Owns the parameter objects.
-// Everything here runs on the main thread unless a comment says otherwise.
+// Everything here runs on the main thread unless a comment says otherwise. The main thread is the
+// UI thread: the thread that made the delegate (hosts make plug-ins and open their editors there).
 class IEditorDelegate
 {
 public:
@@ -52,6 +54,9 @@ public:
   IParam* GetParam(int paramIdx) { return ValidParamIdx(paramIdx) ? mParams[paramIdx].get() : nullptr; }
   const IParam* GetParam(int paramIdx) const { return ValidParamIdx(paramIdx) ? mParams[paramIdx].get() : nullptr; }
   bool ValidParamIdx(int paramIdx) const { return paramIdx >= 0 && paramIdx < NParams(); }
+
+  /** Whether the caller runs on the UI thread, the only one that may touch the editor (any thread). */
+  bool IsUIThread() const { return std::this_thread::get_id() == mUIThread; }
 
   // Edits from the editor.
 
@@ -109,6 +114,7 @@ protected:
   void SendParameterValueToView(int paramIdx, double normalizedValue);
 
 private:
+  const std::thread::id mUIThread = std::this_thread::get_id();
   std::vector<std::unique_ptr<IParam>> mParams;
   igraphics::IGraphics* mGraphics = nullptr;
   IEditorView* mView = nullptr;

@@ -178,11 +178,17 @@ int IPlugAPIBase::UnserializeParams(const IByteChunk& chunk, int startPos)
     pos = chunk.Get(&v, pos);
     if (pos >= 0) GetParam(i)->Set(v);
   }
+  const bool uiThread = IsUIThread();
   for (int i = 0; i < NParams(); ++i)
   {
     OnParamChange(i, kPresetRecall, -1);
-    SendParameterValueToView(i, GetParam(i)->GetNormalized());
-    OnParamChangeUI(i, kPresetRecall);
+    if (!uiThread)
+      DeferParamChangeToUI(i);
+    else
+    {
+      SendParameterValueToView(i, GetParam(i)->GetNormalized());
+      OnParamChangeUI(i, kPresetRecall);
+    }
   }
   return pos;
 }
@@ -198,6 +204,23 @@ void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double value, bool no
   else
     param->Set(value);
   QueueChangeForUI(paramIdx, true);
+}
+
+void IPlugAPIBase::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
+{
+  if (IsUIThread())
+    IEditorDelegate::SendParameterValueFromDelegate(paramIdx, value, normalized);
+  else
+    DeferParamChangeToUI(paramIdx); // the caller has stored the value
+}
+
+void IPlugAPIBase::DeferParamChangeToUI(int paramIdx)
+{
+  if (!ValidParamIdx(paramIdx)) return;
+  // Any number of threads may mark; the flag is raised after the mark, so the step that takes the
+  // flag sees the mark (or a later step does).
+  mPendingToUI[static_cast<size_t>(paramIdx)].fetch_or(kPendingFromOtherThread, std::memory_order_acq_rel);
+  mDeferredToUI.store(true, std::memory_order_release);
 }
 
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)
@@ -291,6 +314,19 @@ void IPlugAPIBase::OnIdleTick()
     if (change.mInformHost) InformHostOfParamChange(change.mIdx, normalized);
     SendParameterValueToView(change.mIdx, normalized);
     OnParamChangeUI(change.mIdx, change.mInformHost ? kDelegate : kHost);
+  }
+
+  if (mDeferredToUI.exchange(false, std::memory_order_acq_rel))
+  {
+    for (int i = 0; i < NParams(); ++i)
+    {
+      if (!(mPendingToUI[static_cast<size_t>(i)].fetch_and(static_cast<uint8_t>(~kPendingFromOtherThread),
+                                                           std::memory_order_acq_rel) &
+            kPendingFromOtherThread))
+        continue;
+      SendParameterValueToView(i, GetParam(i)->GetNormalized());
+      OnParamChangeUI(i, kDelegate);
+    }
   }
 
   IMidiMsg msg;

@@ -29,8 +29,10 @@ namespace iplug
 //   plug.OnIdleTick();                                     // main thread, every 20 ms
 //
 // Threads: "audio" is the host's processing thread (one at a time), "main" the thread of the
-// editor, the idle step and (usually) the state calls. Values cross between them only through
-// the lock-free queues and atomics here; nothing on the audio path allocates or blocks.
+// editor, the idle step and (usually) the state calls (IsUIThread). Values cross between them only
+// through the lock-free queues and atomics here; nothing on the audio path allocates or blocks.
+// What a state restore or a parameter change from any other thread would show in the editor waits
+// for the next idle step.
 class IPlugAPIBase : public IEditorDelegate
 {
 public:
@@ -139,7 +141,8 @@ public:
       the next one, through IParam::Set (stepped rounding, clamping, non-finite refused); then every
       parameter passes through OnParamChange(i, kPresetRecall, -1), the editor's controls and
       OnParamChangeUI(i, kPresetRecall). Returns the position after the last value, or -1 when
-      the chunk ended early (the values read so far still apply). */
+      the chunk ended early (the values read so far still apply). Off the UI thread the editor's
+      part waits for the next idle step (DeferParamChangeToUI). */
   int UnserializeParams(const IByteChunk& chunk, int startPos);
 
   // ---- Parameter changes --------------------------------------------------------------------
@@ -148,6 +151,12 @@ public:
       queues the change; the idle step informs the host and moves the editor's controls.
       Out-of-range indices and non-finite values are ignored. */
   virtual void SendParameterValueFromAPI(int paramIdx, double value, bool normalized);
+  /** Off the UI thread the editor's part waits for the next idle step (DeferParamChangeToUI). */
+  void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
+  /** Any thread, lock-free and without allocation: the controls bound to paramIdx and
+      OnParamChangeUI(paramIdx, kDelegate) follow the parameter's value at the next idle step.
+      Changes of one parameter before that step are shown once, with the latest value. */
+  void DeferParamChangeToUI(int paramIdx);
   /** Main thread, an editor edit: sets the parameter, InformHostOfParamChange,
       OnParamChange(paramIdx, kUI, -1), then OnParamChangeUI(paramIdx, kUI). */
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
@@ -195,7 +204,8 @@ public:
   /** Every 20 ms from a timer or the host's run loop: delivers the parameter changes queued on the
       audio thread (to the host when they came from the plug-in, and to the editor's controls and
       OnParamChangeUI; always with the parameter's current value), then the queued incoming MIDI to
-      SendMidiMsgFromDelegate, then OnIdle(). */
+      SendMidiMsgFromDelegate, then OnIdle(). The changes deferred from other threads come right
+      after those of the audio thread. */
   void OnIdleTick();
 
 private:
@@ -209,6 +219,7 @@ private:
   // Bits of mPendingToUI: a change of that kind is queued and not yet taken by the idle step.
   static constexpr uint8_t kPendingFromHost = 1;
   static constexpr uint8_t kPendingFromPlugin = 2;
+  static constexpr uint8_t kPendingFromOtherThread = 4; // DeferParamChangeToUI: no queue entry
 
   /** Audio thread: queues one entry per parameter and kind until the idle step takes it. */
   void QueueChangeForUI(int paramIdx, bool informHost);
@@ -235,6 +246,7 @@ private:
 
   IPlugQueue<ParamChangeMsg> mParamChangesToUI{PARAM_QUEUE_CAPACITY}; // audio -> main
   std::vector<std::atomic<uint8_t>> mPendingToUI;                      // per parameter
+  std::atomic<bool> mDeferredToUI{false}; // some parameter has kPendingFromOtherThread
   IPlugQueue<IMidiMsg> mMidiToUI{MIDI_QUEUE_CAPACITY};                // audio -> main
   IPlugQueue<IMidiMsg> mMidiFromUI{MIDI_QUEUE_CAPACITY};              // main -> audio
   IMidiQueue mMidiOutput{MIDI_PROCESS_CAPACITY};                      // audio only

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,28 +256,40 @@ TEST_F(EffectsSectionTest, TheSyncSwitchSwapsTheTimeKnobsOnOneSpot)
   ExpectDelayTab(true);
 }
 
-TEST_F(EffectsSectionTest, AutomatedSyncMovesTheSwitchButNotTheKnobsUntilTheRuleRunsAgain)
+TEST_F(EffectsSectionTest, ASyncChangeFromTheHostShowsItsTimeKnobWhileTheDelayTabIsShown)
 {
   Open();
-  Automate(kParamDelaySync, 0.0);
-  ASSERT_FALSE(DelaySyncOn());
-  EXPECT_EQ(At(kDelaySync)->GetValue(), 0.0) << "the switch picture follows the host";
-  ExpectDelayTab(true); // still the synced knob
+  struct Case
+  {
+    const char* how;
+    std::function<void(double value)> change;
+  };
+  const Case cases[] = {
+    {"automation, at the next idle step", [this](double v) { Automate(kParamDelaySync, v); }},
+    {"a host edit on the main thread",
+     [this](double v) {
+       mPlug->GetParam(kParamDelaySync)->Set(v);
+       mPlug->SendParameterValueFromDelegate(kParamDelaySync, v, false);
+     }},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.how);
+    for (const double v : {0.0, 1.0, 0.0, 1.0})
+    {
+      c.change(v);
+      EXPECT_EQ(At(kDelaySync)->GetValue(), v) << "the switch picture follows the host";
+      ExpectDelayTab(v >= 0.5);
+    }
 
-  // Reselecting the delay tab applies the rule.
-  mUI->Click(kReverbTabX, kTabY);
-  mUI->Click(kDelayTabX, kTabY);
-  ExpectDelayTab(false);
-
-  // So does the bulk refresh's return to the delay tab, from either tab.
-  Automate(kParamDelaySync, 1.0);
-  ExpectDelayTab(false);
-  NorvoEditor::SelectDelayTab(*mPlug);
-  ExpectDelayTab(true);
-  Automate(kParamDelaySync, 0.0);
-  mUI->Click(kReverbTabX, kTabY);
-  NorvoEditor::SelectDelayTab(*mPlug);
-  ExpectDelayTab(false);
+    // On the reverb tab the delay's knobs stay hidden; the delay tab brings back the one sync chooses.
+    mUI->Click(kReverbTabX, kTabY);
+    c.change(0.0);
+    ExpectReverbTab();
+    mUI->Click(kDelayTabX, kTabY);
+    ExpectDelayTab(false);
+    c.change(1.0);
+  }
 }
 
 TEST_F(EffectsSectionTest, TheTabsSwapPagesAndLeaveTheOtherSectionsAlone)

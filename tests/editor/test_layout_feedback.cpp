@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EditorFixture.h"
@@ -855,4 +856,56 @@ TEST_F(RealEditorFeedbackTest, ARandomPatchShowsInEveryBoundControlWithTheFirstT
                  mPlug->mGlobalParams->GetEnvelope(e)->NumStages());
   g.DrawAll();
   EXPECT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-feedback-random.png"));
+}
+
+TEST_F(RealEditorFeedbackTest, ARestoreAndParameterSetsFromAHostThreadReachTheEditorAtTheNextIdleStep)
+{
+  // What the host saved: free LFO 1 and delay rates, a name of its own, a long envelope on operator C.
+  Edit(kParamLfo1Sync, 0.0);
+  Edit(kParamDelaySync, 0.0);
+  MakeLongEnvelope(*mPlug, kEnvelopeOpC);
+  mPlug->mPresetIndex = -1;
+  mPlug->mPresetName.Set("From the host");
+  IByteChunk state;
+  ASSERT_TRUE(mPlug->SerializeState(state));
+  Edit(kParamLfo1Sync, 1.0);
+  Edit(kParamDelaySync, 1.0);
+  mPlug->mPresetName.Set("Before");
+
+  IGraphicsHeadless& g = OpenEditor();
+  SelectLastTabs();
+  const std::string knobsBefore = RateKnobsShown();
+  const double cutoffBefore = g.GetControlWithTag(kCtrlTagFilterCutoff)->GetValue();
+  ASSERT_NE(cutoffBefore, 0.25);
+  const std::string readout = mPlug->mParamDisplay->mParamNameLine.Get();
+
+  std::thread host([this, &state] {
+    EXPECT_GT(mPlug->UnserializeState(state, 0), 0);
+    mPlug->setParamNormalized(kParamFilterCutoff, 0.25);
+  });
+  host.join();
+  // The sound has changed, the editor not yet.
+  EXPECT_EQ(mPlug->GetParam(kParamFilterCutoff)->GetNormalized(), 0.25);
+  EXPECT_EQ(mPlug->GetParam(kParamLfo1Sync)->Value(), 0.0);
+  EXPECT_EQ(SelectedTab(kCtrlTagLfoTabs), 1);
+  EXPECT_EQ(SelectedTab(kCtrlTagDelayReverbTabs), 1);
+  EXPECT_EQ(RateKnobsShown(), knobsBefore);
+  EXPECT_EQ(g.GetControlWithTag(kCtrlTagFilterCutoff)->GetValue(), cutoffBefore);
+  EXPECT_EQ(mPlug->mParamDisplay->mParamNameLine.Get(), readout);
+  EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "Before");
+
+  mPlug->OnIdleTick();
+  EXPECT_EQ(SelectedTab(kCtrlTagLfoTabs), 0);
+  EXPECT_EQ(SelectedTab(kCtrlTagDelayReverbTabs), 0);
+  EXPECT_EQ(RateKnobsShown(), "100010");
+  EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "From the host");
+  ExpectFitted(*Tagged<IVMultistageEnvelopeControl>(kCtrlTagOpCEnvelope), 6);
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const IControl* pControl = g.GetControl(i);
+    if (const IParam* pParam = mPlug->GetParam(pControl->GetParamIdx()))
+    {
+      EXPECT_DOUBLE_EQ(pControl->GetValue(), pParam->GetNormalized()) << "control " << i << ", " << pParam->GetName();
+    }
+  }
 }

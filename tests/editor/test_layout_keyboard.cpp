@@ -404,7 +404,7 @@ IVMultistageEnvelopeControl* AttachUnfittedEnvelope(Norvo& plug, IGraphics& g, i
 }
 } // namespace
 
-TEST_F(KeyboardStripTest, OnlyTheFirstLayoutOfAnInstanceFitsTheEnvelopeEditors)
+TEST_F(KeyboardStripTest, EveryLayoutFitsTheEnvelopeEditors)
 {
   // The strip's function alone over a context that holds two of the six envelope editors.
   ASSERT_FALSE(mPlug->mEditorInitialized);
@@ -417,21 +417,49 @@ TEST_F(KeyboardStripTest, OnlyTheFirstLayoutOfAnInstanceFitsTheEnvelopeEditors)
     g.SetResourcePath(ResourceFolder().c_str());
     auto* pB = AttachUnfittedEnvelope(*mPlug, g, kCtrlTagOpBEnvelope, opB);
     auto* pMod2 = AttachUnfittedEnvelope(*mPlug, g, kCtrlTagModEnv2, mod2);
-    const float zoom = pB->GetZoom();
     NorvoEditor::LayoutKeyboardStrip(*mPlug, g);
     EXPECT_TRUE(mPlug->mEditorInitialized);
     for (auto* pEnvelope : {pB, pMod2})
     {
       // Fitted: the last point at 95 % of the graph width, no scroll.
       const IRECT& graph = pEnvelope->GetGraphRect();
-      const float lastX = pEnvelope->GetCoords().back().x;
-      if (opening == 0)
-      {
-        EXPECT_EQ(pEnvelope->GetScroll(), 0.f);
-        EXPECT_NEAR(lastX, graph.L + 0.95f * graph.W(), 1.5f);
-      }
-      else
-        EXPECT_EQ(pEnvelope->GetZoom(), zoom) << "a later opening keeps the constructed view";
+      EXPECT_EQ(pEnvelope->GetScroll(), 0.f);
+      EXPECT_NEAR(pEnvelope->GetCoords().back().x, graph.L + 0.95f * graph.W(), 1.5f);
     }
+  }
+}
+
+TEST_F(KeyboardStripTest, AReopenedEditorShowsEachWholeEnvelope)
+{
+  // Five seconds on every envelope: the default zoom shows about two of them.
+  for (int e = 0; e < kNumEnvelopes; ++e)
+  {
+    std::lock_guard<std::recursive_mutex> lock(mPlug->mGlobalParams->mMutex);
+    EnvelopeParameter* pEnv = mPlug->mGlobalParams->GetEnvelope(e);
+    pEnv->InitStages(3);
+    pEnv->GetStage(0)->SetLevels(0.f, 1.f);
+    pEnv->GetStage(1)->SetLevels(1.f, 0.5f);
+    pEnv->GetStage(2)->SetLevels(0.5f, 0.f);
+    for (int i = 0; i < 3; ++i)
+      pEnv->GetStage(i)->SetLength(static_cast<int>(pEnv->mSampleRate * 5.f / 3.f));
+  }
+  for (int opening = 0; opening < 3; ++opening)
+  {
+    SCOPED_TRACE(opening);
+    IGraphicsHeadless& g = OpenEditor();
+    for (int tag : kEnvelopeCtrlTags)
+    {
+      auto* pEnvelope = dynamic_cast<IVMultistageEnvelopeControl*>(g.GetControlWithTag(tag));
+      ASSERT_NE(pEnvelope, nullptr) << "tag " << tag;
+      const IRECT& graph = pEnvelope->GetGraphRect();
+      EXPECT_EQ(pEnvelope->GetScroll(), 0.f) << "tag " << tag;
+      EXPECT_NEAR(pEnvelope->GetCoords().back().x, graph.L + 0.95f * graph.W(), 1.5f) << "tag " << tag;
+    }
+    if (opening == 1)
+    {
+      g.DrawAll();
+      EXPECT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/editor-reopened-envelopes.png"));
+    }
+    CloseEditor();
   }
 }

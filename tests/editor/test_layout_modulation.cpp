@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -357,24 +358,49 @@ TEST_F(ModulationSectionTest, TheLfoTabsShowOnePageWithTheRateKnobItsSyncChooses
   EXPECT_EQ(ShownRate(0), kParamLfo1RateHz);
 }
 
-TEST_F(ModulationSectionTest, AutomatedSyncMovesTheSwitchButNotTheKnobsUntilTheNextClick)
+TEST_F(ModulationSectionTest, ASyncChangeFromTheHostShowsTheRateKnobItChoosesOnItsShownPage)
 {
   IGraphicsHeadless& g = OpenEditor();
-  IControl* pSync = Tagged(kCtrlTagLfo1Sync);
-  ASSERT_NE(pSync, nullptr);
+  struct Case
+  {
+    const char* how;
+    std::function<void(int param, double value)> change;
+  };
+  const Case cases[] = {
+    {"a host edit on the main thread", [this](int p, double v) { Automate(p, v); }},
+    {"automation, at the next idle step",
+     [this](int p, double v) {
+       mPlug->SetParameterValueFromHost(p, v, 0);
+       mPlug->OnIdleTick();
+     }},
+  };
+  const float tabX[kNumLfos] = {kLfoTab1X, kLfoTab2X};
+  for (const Case& c : cases)
+  {
+    for (int lfo = 0; lfo < kNumLfos; ++lfo)
+    {
+      SCOPED_TRACE(std::string(c.how) + ", LFO " + std::to_string(lfo + 1));
+      const LfoParamIds shown = ParamsOfLfo(lfo), away = ParamsOfLfo(1 - lfo);
+      g.Click(tabX[lfo], kTabY);
+      for (const double v : {0.0, 1.0, 0.0})
+      {
+        c.change(shown.mSync, v);
+        ASSERT_EQ(mPlug->GetParam(shown.mSync)->Value(), v);
+        EXPECT_EQ(ShownRate(lfo), v >= 0.5 ? shown.mRateSync : shown.mRateHz);
+        ExpectPageShown(1 - lfo, false);
+      }
 
-  Automate(kParamLfo1Sync, 0.0);
-  EXPECT_EQ(pSync->GetValue(), 0.0) << "the switch picture follows";
-  EXPECT_EQ(ShownRate(0), kParamLfo1RateSync) << "the knob stays until the next click";
-
-  // A click on the tab already selected changes nothing, not even the rate knob.
-  g.Click(kLfoTab1X, kTabY);
-  EXPECT_EQ(ShownRate(0), kParamLfo1RateSync);
-
-  // The next tab change brings the rule back.
-  g.Click(kLfoTab2X, kTabY);
-  g.Click(kLfoTab1X, kTabY);
-  EXPECT_EQ(ShownRate(0), kParamLfo1RateHz);
+      // The other page stays hidden; its knob follows when its tab is chosen.
+      c.change(away.mSync, 0.0);
+      ExpectPageShown(1 - lfo, false);
+      EXPECT_EQ(ShownRate(lfo), shown.mRateHz);
+      g.Click(tabX[1 - lfo], kTabY);
+      EXPECT_EQ(ShownRate(1 - lfo), away.mRateHz);
+      c.change(away.mSync, 1.0);
+      EXPECT_EQ(ShownRate(1 - lfo), away.mRateSync);
+      c.change(shown.mSync, 1.0);
+    }
+  }
 }
 
 TEST_F(ModulationSectionTest, TheMatrixPagesSwapTwelveSlotControlsAndKeepTheLabels)

@@ -246,6 +246,41 @@ TEST(IPlugAPIBase, ChangesFromTheAudioThreadReachTheEditorOnTheIdleStep)
   EXPECT_EQ(view.mLog, (Log{"ctl 2 0.800000", "ctl 1 0.500000"}));
 }
 
+TEST(IPlugAPIBase, ARestoreAndValuesFromAnotherHostThreadReachTheEditorOnTheIdleStep)
+{
+  TestPlug source;
+  source.GetParam(kGain)->Set(-12.5);
+  source.GetParam(kMode)->Set(2);
+  IByteChunk chunk;
+  ASSERT_TRUE(source.SerializeState(chunk));
+
+  TestPlug p;
+  FakeView view;
+  p.AttachEditor(nullptr, &view);
+  p.TakeLog();
+  std::thread host([&] {
+    EXPECT_EQ(p.UnserializeState(chunk, 0), chunk.Size());
+    for (const double steps : {3.0, 9.0})
+    {
+      p.GetParam(kSteps)->Set(steps);
+      p.SendParameterValueFromDelegate(kSteps, steps, false);
+    }
+    p.SendParameterValueFromDelegate(99, 1.0, true);
+  });
+  host.join();
+  // The sound side follows at once, the editor not yet.
+  EXPECT_EQ(p.TakeLog(), (Log{"change 0 src 2 at -1", "change 1 src 2 at -1", "change 2 src 2 at -1"}));
+  EXPECT_TRUE(view.mLog.empty());
+
+  // Each parameter once, with its latest value.
+  p.OnIdleTick();
+  EXPECT_EQ(p.TakeLog(), (Log{"ui 0 src 4 ed 0", "ui 1 src 4 ed 0", "ui 2 src 4 ed 0", "idle"}));
+  EXPECT_EQ(view.mLog, (Log{"ctl 0 " + std::to_string(p.GetParam(kGain)->GetNormalized()), "ctl 1 1.000000",
+                            "ctl 2 0.900000"}));
+  p.OnIdleTick();
+  EXPECT_EQ(p.TakeLog(), (Log{"idle"}));
+}
+
 TEST(IPlugAPIBase, ABurstOfOneParameterCrowdsOutNoOtherChange)
 {
   TestPlug p;

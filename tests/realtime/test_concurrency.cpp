@@ -1,8 +1,9 @@
 // The main thread reshapes the sound while the audio thread renders: parameter
 // edits, envelope replacement and editing, state save and restore, the Init
-// sound and the idle step. Meant to run under ThreadSanitizer (build/tsan),
-// which turns any data race into a failure; in every build the output stays
-// finite and nothing crashes.
+// sound and the idle step. And the host's other threads restore the state and
+// set parameters while the editor is open and driven on the main thread. Meant
+// to run under ThreadSanitizer (build/tsan), which turns any data race into a
+// failure; in every build the output stays finite and nothing crashes.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "EditorFixture.h"
+#include "EditorTags.h"
 #include "GlobalParams.h"
 #include "IByteChunk.h"
+#include "IGraphicsHeadless.h"
 #include "IMidiMsg.h"
 #include "Norvo.h"
 #include "SynthPreset.h"
@@ -140,4 +144,112 @@ TEST_F(ConcurrencyTest, MainThreadChangesWhileTheAudioThreadRenders)
   audio.join();
   EXPECT_FALSE(mNonFinite.load());
   EXPECT_GT(mBlocks.load(), 150);
+}
+
+namespace
+{
+using namespace editortest;
+
+class EditorConcurrencyTest : public EditorLayoutTest
+{
+protected:
+  /** A state whose values all differ from the other one's: sync switches, MPE, rings, link-free. */
+  iplug::IByteChunk MakeState(int variant)
+  {
+    for (int i = 0; i < kNumParams; ++i)
+      mPlug->GetParam(i)->SetNormalized(((i * 7 + variant * 5) % 11) / 10.);
+    for (int p : {kParamLfo1Sync, kParamLfo2Sync, kParamDelaySync, kParamMPE, kParamOpBInverse})
+      mPlug->GetParam(p)->Set(variant);
+    iplug::IByteChunk state;
+    EXPECT_TRUE(mPlug->SerializeState(state));
+    return state;
+  }
+
+  // The host's audio thread: notes and automation, block after block.
+  void AudioLoop()
+  {
+    std::vector<double> left(kBlock), right(kBlock);
+    double* out[2] = {left.data(), right.data()};
+    for (long block = 0; !mStop.load(std::memory_order_acquire); ++block)
+    {
+      mPlug->ProcessMidiMsgFromHost(Msg(0, 0x90, 36 + static_cast<int>(block * 5 % 48), 90));
+      mPlug->SetParameterValueFromHost(static_cast<int>(block * 13 % kNumParams), (block % 7) / 6., 3);
+      mPlug->ProcessBuffers(out, 2, kBlock);
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  }
+
+  std::atomic<bool> mStop{false};
+};
+} // namespace
+
+TEST_F(EditorConcurrencyTest, HostThreadsRestoreAndSetParametersWhileTheEditorIsDrawnAndClicked)
+{
+  const iplug::IByteChunk states[2] = {MakeState(0), MakeState(1)};
+  mPlug->ResetProcessing(48000., kBlock);
+  IGraphicsHeadless& g = OpenEditor();
+
+  std::thread audio([this] { AudioLoop(); });
+  std::atomic<long> restores{0}, sets{0};
+  std::thread restorer([&] {
+    for (int i = 0; !mStop.load(std::memory_order_acquire); ++i)
+    {
+      EXPECT_GT(mPlug->UnserializeState(states[i % 2], 0), 0);
+      ++restores;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  std::thread setter([&] {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> param(0, kNumParams - 1);
+    std::uniform_real_distribution<double> unit(0., 1.);
+    while (!mStop.load(std::memory_order_acquire))
+    {
+      mPlug->setParamNormalized(static_cast<vst3::ParamID>(param(random)), unit(random));
+      ++sets;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+
+  // The user: tabs, sync switches, a knob drag, the pointer over knobs, an envelope zoomed; every
+  // frame drawn and an idle step after it.
+  struct Gesture
+  {
+    float x, y;
+  };
+  const Gesture clicks[] = {{175, 350}, {49, 471}, {148, 350}, {49, 471}, {690, 512}, {653, 512}, {470, 512}};
+  for (int frame = 0; frame < 100; ++frame)
+  {
+    const Gesture& c = clicks[frame % std::size(clicks)];
+    g.Click(c.x, c.y);
+    g.MouseMove(155, 390);
+    g.MouseDown(489, 571);
+    g.MouseDrag(489, 540 - frame % 5, iplug::igraphics::IMouseMod(true), 3);
+    g.MouseUp(489, 540);
+    g.Wheel(300, 230, frame % 2 ? 1.f : -1.f);
+    if (frame % 4 == 0)
+      g.DrawAll();
+    else
+      g.DrawDirty();
+    mPlug->OnIdleTick();
+  }
+
+  mStop.store(true, std::memory_order_release);
+  restorer.join();
+  setter.join();
+  audio.join();
+  EXPECT_GT(restores.load(), 2);
+  EXPECT_GT(sets.load(), 10);
+
+  // What the threads left is shown after the next idle step: every bound control has its parameter's value.
+  mPlug->OnIdleTick();
+  for (int i = 0; i < g.NControls(); ++i)
+  {
+    const iplug::igraphics::IControl* pControl = g.GetControl(i);
+    if (const iplug::IParam* pParam = mPlug->GetParam(pControl->GetParamIdx()))
+    {
+      EXPECT_NEAR(pControl->GetValue(), pParam->GetNormalized(), 1e-9) << "control " << i << " " << pParam->GetName();
+    }
+  }
+  g.DrawAll();
 }
