@@ -177,6 +177,7 @@ TEST_F(PresetBar, EmptyTreeGivesAnEmptyMenuAndIdleArrows)
   EXPECT_TRUE(loads.empty());
   EXPECT_EQ(bar->mSelectedIndex, -1);
   ClickName();
+  EXPECT_FALSE(g.HasOpenMenu()) << "a menu without items is not opened";
   g.DismissMenu();
   EXPECT_TRUE(loads.empty());
 }
