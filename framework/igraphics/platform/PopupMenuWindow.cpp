@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UTF8.h"
 #include "XImageBlit.h"
 
 namespace iplug {
@@ -193,7 +194,9 @@ float PopupMenuWindow::TextWidth(const char* text) const
   cairo_t* cr = cairo_create(s);
   SelectFont(cr);
   cairo_text_extents_t ext{};
-  cairo_text_extents(cr, text ? text : "", &ext);
+  // Malformed UTF-8 would put the context into its error state.
+  const std::string clean = SanitizeUTF8(text);
+  cairo_text_extents(cr, clean.c_str(), &ext);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   return static_cast<float>(ext.x_advance);
@@ -350,7 +353,8 @@ void PopupMenuWindow::Draw(Level& level)
     cairo_rectangle(cr, box.left, box.top, box.right - box.left - M::kArrowWidth * s / 2.0, box.bottom - box.top);
     cairo_clip(cr);
     cairo_move_to(cr, box.left + M::kCheckWidth * s, midY + (fe.ascent - fe.descent) / 2.0);
-    cairo_show_text(cr, item.GetText());
+    // Malformed UTF-8 would put cr into its error state and blank every later item.
+    cairo_show_text(cr, SanitizeUTF8(item.GetText()).c_str());
     cairo_restore(cr);
     if (item.GetSubmenu())
     {
