@@ -11,6 +11,7 @@
 #include "DiskPresetManager.h"
 #include "Norvo.h"
 #include "SysexImport.h"
+#include "UTF8.h"
 
 namespace
 {
@@ -41,6 +42,12 @@ void ShowImportMessage(const Norvo::MessageFunc& show, int type, std::string tex
     show(type, kImportTitle, text.c_str());
 }
 
+/** The bank's folder name, as valid UTF-8: file names are bytes, and this one becomes a menu entry and JSON text. */
+std::string BankFolderName(const char* sysexPath)
+{
+  return iplug::igraphics::SanitizeUTF8(SysexImport::GetBankFolderName(sysexPath ? sysexPath : "").c_str());
+}
+
 bool IsSymbolicLink(const char* path)
 {
   struct stat st{};
@@ -53,7 +60,7 @@ WDL_String Norvo::GetSysexImportFolderPath(const char* presetsFolder, const char
   std::string folder = presetsFolder ? presetsFolder : "";
   if (!folder.empty() && folder.back() != '/')
     folder += '/';
-  folder += SysexImport::GetBankFolderName(sysexPath ? sysexPath : "");
+  folder += BankFolderName(sysexPath);
   return WDL_String(folder.c_str());
 }
 
@@ -124,7 +131,7 @@ void Norvo::ImportSysex()
   if (GetUI() && mRebuildPresetMenu)
     mRebuildPresetMenu(0);
 
-  const std::string folderName = SysexImport::GetBankFolderName(chosen.Get());
+  const std::string folderName = BankFolderName(chosen.Get());
   const std::string whereToFind =
     "The imported presets can be found in the '" + folderName + "' folder in the preset browser.";
   if (written == 0)

@@ -335,6 +335,8 @@ void IGraphics::CloseWindowForDelegate()
 
 void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& anchor, int valIdx)
 {
+  // Nothing to show or choose: the press stays the control's own.
+  if (menu.NItems() == 0) return;
   // The menu takes the pointer: the pressed control never sees its release.
   ReleaseMouseCapture();
   mMenuRequest.pMenu = &menu;

@@ -196,7 +196,7 @@ public:
 
   /** Shows menu for control at anchor. On a choice the menu holding the item gets its chosen index, its function
    *  runs, then control.OnPopupMenuSelection(holding menu, valIdx); on dismissal OnPopupMenuSelection(null, valIdx).
-   *  The menu must outlive the request. */
+   *  The menu must outlive the request. A menu without items is not shown, and nothing is reported. */
   void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& anchor, int valIdx = kNoValIdx);
   /** The value prompt of a control: a menu of the display texts of its enumerated parameter. */
   void PromptUserInput(IControl& control, const IRECT& bounds, int valIdx = 0);

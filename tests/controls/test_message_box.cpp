@@ -215,6 +215,39 @@ TEST_F(MessageboxScreen, LongMessageWrapsInsideTheBoxWidth)
   EXPECT_EQ(CountOtherThan(g, IRECT(kBox.R - 15, kBox.T + 40, kBox.R - 2, kBox.T + 110), kBoxColor), 0);
 }
 
+TEST_F(MessageboxScreen, LinesThatRunPastTheBoxAreClippedToItsInside)
+{
+  box->Hide(false);
+  g.DrawAll();
+  std::vector<IColor> empty;
+  for (int y = 0; y < g.ImageHeight(); y++)
+    for (int x = 0; x < g.ImageWidth(); x++) empty.push_back(g.GetDevicePixel(x, y));
+
+  std::string manyLines;
+  for (int i = 0; i < 30; i++) manyLines += "line " + std::to_string(i) + "\n";
+  const std::pair<const char*, std::string> cases[] = {
+    {"a very long word", "Folder: " + std::string(300, 'W')},
+    {"more lines than the box holds", manyLines},
+  };
+  const IRECT inside = kBox.GetPadded(-1.f);
+  for (const auto& [what, message] : cases)
+  {
+    SCOPED_TRACE(what);
+    box->mMessage.Set(message.c_str());
+    g.DrawAll();
+    int outside = 0, within = 0;
+    for (int y = 0; y < g.ImageHeight(); y++)
+      for (int x = 0; x < g.ImageWidth(); x++)
+      {
+        const bool differs = g.GetDevicePixel(x, y) != empty[static_cast<size_t>(y * g.ImageWidth() + x)];
+        (inside.Contains(x + 0.5f, y + 0.5f) ? within : outside) += differs;
+      }
+    EXPECT_EQ(outside, 0) << "the overlay and the outline stay as without a message";
+    EXPECT_GT(within, 100) << "the message is drawn";
+  }
+  ASSERT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/message_box_clipped.png"));
+}
+
 // ---- Modality and the OK button ------------------------------------------------------------------------------------
 
 struct MessageboxClicks : ::testing::Test

@@ -7,6 +7,8 @@
 
 #include "DiskPresetManager.h"
 #include "IGraphicsHeadless.h"
+#include "UTF8.h"
+#include "controls/IPresetNameControl.h"
 #include "controls/IVTWDiskPresetManagerControl.h"
 #include "TempDir.h"
 
@@ -177,6 +179,7 @@ TEST_F(PresetBar, EmptyTreeGivesAnEmptyMenuAndIdleArrows)
   EXPECT_TRUE(loads.empty());
   EXPECT_EQ(bar->mSelectedIndex, -1);
   ClickName();
+  EXPECT_FALSE(g.HasOpenMenu()) << "a menu without items is not opened";
   g.DismissMenu();
   EXPECT_TRUE(loads.empty());
 }
@@ -241,4 +244,103 @@ TEST_F(PresetBar, DrawsItsBandArrowsAndName)
   EXPECT_GT(inkIn(IRECT(355, 3, 379, 27)), 10); // previous caret
   EXPECT_GT(inkIn(IRECT(631, 3, 655, 27)), 10); // next caret
   EXPECT_GT(inkIn(IRECT(379, 3, 631, 27)), 50); // the name
+}
+
+namespace {
+
+/** Every device pixel of the image, row by row. */
+std::vector<IColor> Pixels(const IGraphicsHeadless& g)
+{
+  std::vector<IColor> out;
+  for (int y = 0; y < g.ImageHeight(); y++)
+    for (int x = 0; x < g.ImageWidth(); x++) out.push_back(g.GetDevicePixel(x, y));
+  return out;
+}
+
+/** Pixels that differ between a and b, outside the rectangle spared (in device pixels). */
+int Differing(const IGraphicsHeadless& g, const std::vector<IColor>& a, const std::vector<IColor>& b,
+              const IRECT& spared = IRECT())
+{
+  int n = 0;
+  for (int y = 0; y < g.ImageHeight(); y++)
+    for (int x = 0; x < g.ImageWidth(); x++)
+    {
+      const size_t i = static_cast<size_t>(y) * static_cast<size_t>(g.ImageWidth()) + static_cast<size_t>(x);
+      if (!spared.Contains(x + 0.5f, y + 0.5f) && a[i] != b[i]) n++;
+    }
+  return n;
+}
+
+} // namespace
+
+TEST_F(PresetBar, ALongNameStaysInItsFieldAndAShorterOneAfterItLeavesNothing)
+{
+  const IRECT field(379, 3, 631, 27);
+  MakeBar();
+  bar->mNameControl->SetStr("Deep Bass");
+  g.DrawAll();
+  const std::vector<IColor> fresh = Pixels(g);
+
+  // Drawn whole, as a window exposure or a redraw of many controls at once paints it.
+  bar->mNameControl->SetStr(std::string(240, 'W').c_str());
+  g.DrawAll();
+  ASSERT_TRUE(g.WritePNG(NORVO_TEST_OUTPUT_DIR "/preset_bar_long_name.png"));
+  EXPECT_EQ(Differing(g, fresh, Pixels(g), field), 0) << "nothing drawn outside the name field";
+  int inkAtTheEnd = 0;
+  for (float x = field.R - 30; x < field.R; x++)
+    for (float y = field.T + 0.5f; y < field.B; y++) inkAtTheEnd += g.GetPixel(x, y) != kBarColor;
+  EXPECT_GT(inkAtTheEnd, 10) << "the shortened name reaches the end of its field";
+
+  bar->mNameControl->SetStr("Deep Bass");
+  ASSERT_TRUE(g.DrawDirty());
+  EXPECT_EQ(Differing(g, fresh, Pixels(g)), 0) << "the shorter name leaves no pixel of the longer one";
+}
+
+TEST_F(PresetBar, ANameTooWideForItsFieldIsShortenedWithAnEllipsis)
+{
+  const IText style(20.f, IColor(255, 221, 221, 221), "RobotoCondensed-Light", EAlign::Near);
+  const std::string ellipsis = "\xE2\x80\xA6";
+  auto widthOf = [&](const std::string& s) { return g.GetTextMetrics(style, s.c_str()).width; };
+  std::string umlauts;
+  for (int i = 0; i < 120; i++) umlauts += "\xC3\xA4";
+  struct Case
+  {
+    std::string name;
+    float width;
+  };
+  const Case cases[] = {
+    {"", 252.f},
+    {"Deep Bass", 252.f},
+    {"Bad\xff\xfe", 252.f},
+    {std::string(240, 'W'), 252.f},
+    {umlauts, 252.f},
+    {"Strings and Brass in a Big Hall with a Long Tail and Some Chorus on Top of It All", 252.f},
+    {"Pad   " + std::string(60, 'x'), 40.f},
+    {"Pad", 2.f},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const std::string clean = SanitizeUTF8(c.name.c_str());
+    const std::string shown = IPresetNameControl::FitToWidth(g, style, c.name.c_str(), c.width);
+    EXPECT_EQ(SanitizeUTF8(shown.c_str()), shown) << "whole characters only";
+    if (widthOf(clean) <= c.width)
+    {
+      EXPECT_EQ(shown, clean) << "a name that fits is drawn as it is";
+      continue;
+    }
+    ASSERT_GE(shown.size(), ellipsis.size());
+    ASSERT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+    EXPECT_EQ(clean.compare(0, kept.size(), kept), 0) << "the name's beginning";
+    if (kept.empty()) continue;
+    EXPECT_NE(kept.back(), ' ');
+    EXPECT_LE(widthOf(shown), c.width);
+    // One more character would not fit.
+    size_t next = kept.size();
+    while (next < clean.size() && clean[next] == ' ') next++;
+    next++;
+    while (next < clean.size() && (static_cast<unsigned char>(clean[next]) & 0xC0) == 0x80) next++;
+    EXPECT_GT(widthOf(clean.substr(0, next) + ellipsis), c.width);
+  }
 }

@@ -5,7 +5,9 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -241,6 +243,76 @@ TEST_F(NorvoEditorInHost, TheSizeMenuResizesTheHostWindowAndAReopenedEditorKeeps
   for (const auto& l : lines)
     sized += l == "size 1264 898";
   EXPECT_EQ(sized, 2) << "the reopened editor keeps 125 %: " << Text(lines);
+}
+
+// The preset name's menu opens below the name field (379,3)-(631,27), its items from the top of that window.
+TEST_F(NorvoEditorInHost, EveryPresetNameOfTheMenuIsDrawnEvenAfterAMalformedOne)
+{
+  const fs::path presets = mSettings / "Presets";
+  fs::create_directories(presets);
+  for (const char* name : {"Alpha", "Bad\xff\xfe", "Beta", "Gamma", "Zeta"})
+    std::ofstream(presets / (std::string(name) + ".preset")) << "{}";
+  const std::string shot = std::string(NORVO_SHOT_DIR) + "/norvo-editor-preset-menu.png";
+  fs::remove(shot);
+  int rc = -1;
+  const auto lines = Host({"--click", "505,15", "--shot", shot, "--popup-click", "1,1"}, rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  const Picture picture(shot);
+  ASSERT_TRUE(picture.Ok());
+  // Each row holds light text pixels over the dark menu, the malformed name's row included.
+  for (int row = 0; row < 5; ++row)
+  {
+    const int top = 27 + int(PopupMenuMetrics::kPadding + PopupMenuMetrics::kItemHeight * row);
+    int light = 0;
+    for (int y = top + 4; y < top + int(PopupMenuMetrics::kItemHeight) - 4; ++y)
+      for (int x = 379 + int(PopupMenuMetrics::kCheckWidth); x < 379 + 100; ++x)
+        light += picture.At(x, y).g > 150;
+    EXPECT_GT(light, 10) << "row " << row;
+  }
+}
+
+TEST_F(NorvoEditorInHost, ThePresetNameOpensNoMenuWithoutPresets)
+{
+  fs::create_directories(mSettings / "Presets");
+  int rc = -1;
+  const auto lines = Host({"--click", "505,15", "--popup-click", "1,1", "--click", "988,15", "--popup-click", "1,1"},
+                          rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  std::vector<std::string> popups;
+  for (const auto& l : lines)
+    if (l.rfind("popup ", 0) == 0)
+      popups.push_back(l);
+  ASSERT_EQ(popups.size(), 2u) << Text(lines);
+  EXPECT_EQ(popups[0], "popup none") << Text(lines);
+  EXPECT_NE(popups[1], "popup none") << "the main menu still opens: " << Text(lines);
+}
+
+TEST_F(NorvoEditorInHost, TheMainMenuAndItsSizesStayOverTheWindow)
+{
+  // The cog's menu opens at (978, 30); hovering "UI Size" (three items, two separators above) opens the sizes.
+  const float sizeItemY = PopupMenuMetrics::kPadding + PopupMenuMetrics::kItemHeight * 3.5f +
+                          PopupMenuMetrics::kSeparatorHeight * 2;
+  const std::string shot = std::string(NORVO_SHOT_DIR) + "/norvo-editor-main-menu.png";
+  fs::remove(shot);
+  int rc = -1;
+  const auto lines = Host({"--click", "988,15", "--popup-click", "40," + std::to_string(int(sizeItemY)), "--shot",
+                           shot, "--popup-click", "1,1"},
+                          rc);
+  ASSERT_EQ(rc, 0) << Text(lines);
+  std::vector<std::array<int, 4>> popups;
+  for (const auto& l : lines)
+  {
+    std::array<int, 4> r{};
+    if (std::sscanf(l.c_str(), "popup %d %d %d %d", &r[0], &r[1], &r[2], &r[3]) == 4)
+      popups.push_back(r);
+  }
+  ASSERT_EQ(popups.size(), 2u) << Text(lines);
+  const auto& menu = popups[0];
+  EXPECT_LE(menu[0] + menu[2], 1011) << "the main menu ends at the window's right edge: " << Text(lines);
+  EXPECT_GT(menu[0] + menu[2], 978) << "and still reaches under the cog";
+  EXPECT_EQ(menu[1], 30);
+  const auto& sizes = popups[1];
+  EXPECT_LE(sizes[0] + sizes[2], menu[0]) << "the sizes open left of the main menu: " << Text(lines);
 }
 
 // Middle C, the 22nd white key of the keyboard at (88,631)-(641,706), at scale 1.

@@ -24,6 +24,7 @@
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/ITextActionControl.h"
+#include "controls/IPresetNameControl.h"
 #include "controls/IVTWDiskPresetManagerControl.h"
 #include "EditorFixture.h"
 #include "plugin/NorvoTestSupport.h"
@@ -87,7 +88,7 @@ TEST_F(EditorLayoutTest, TheTopSectionAttachesItsControlsInOrderWithTheirTagsAnd
     {typeid(IParamDisplayControl), IRECT(722, 502, 999, 619), kNoTag},
     {typeid(IVTWDiskPresetManagerControl), IRECT(355, 3, 655, 27), kNoTag},
     {typeid(ITextActionControl), IRECT(355, 3, 379, 27), kCtrlTagPresetPrevious}, // the bar's children
-    {typeid(ITextActionControl), IRECT(379, 3, 631, 27), kCtrlTagPresetName},
+    {typeid(IPresetNameControl), IRECT(379, 3, 631, 27), kCtrlTagPresetName}, // a text action that fits its name
     {typeid(ITextActionControl), IRECT(631, 3, 655, 27), kCtrlTagPresetNext},
     {typeid(ITextActionControl), IRECT(663, 3, 679, 27), kNoTag},
     {typeid(ITWSVGSwitchControl), IRECT(311, 6, 347, 24), kNoTag},

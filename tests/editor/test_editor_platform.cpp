@@ -2,12 +2,14 @@
 // starting programs without a shell, the document opener, and where menus go on the screen.
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -335,6 +337,7 @@ TEST(PopupMenuPlacement, RootMenusStayOnTheScreen)
   struct Case {
     int ax, ay, w, h, sw, sh;
     MenuPosition expected;
+    int keepL = 0, keepR = INT_MAX; // the owner window's columns
   };
   const Case cases[] = {
     {100, 50, 200, 300, 1920, 1080, {100, 50}},      // room below and right
@@ -344,10 +347,17 @@ TEST(PopupMenuPlacement, RootMenusStayOnTheScreen)
     {100, 100, 200, 2000, 1920, 1080, {100, 0}},     // taller than the screen: from the top
     {100, 50, 3000, 300, 1920, 1080, {0, 50}},       // wider than the screen: from the left
     {-50, -20, 200, 300, 1920, 1080, {0, 0}},        // anchor off screen
+    // Kept over the owner's window: the main menu from the cog at 978 of a 1011-pixel window.
+    {978, 30, 146, 176, 2200, 1600, {865, 30}, 0, 1011},
+    {1167, 30, 146, 176, 1200, 800, {1054, 30}, 189, 1200},    // the window at the screen's right edge
+    {1450, 30, 146, 176, 1920, 1080, {1354, 30}, -200, 1500},  // partly off the screen: its visible part
+    {100, 30, 146, 176, 1920, 1080, {100, 30}, 0, 1011},       // room in the window: unmoved
+    {1900, 30, 146, 176, 1920, 1080, {1774, 30}, 1850, 1950},  // window narrower than the menu: the screen
+    {10, 30, 146, 176, 1920, 1080, {10, 30}, -500, 60},        // little of the window on screen: the screen
   };
   for (const auto& c : cases)
   {
-    const MenuPosition p = PlaceRootMenu(c.ax, c.ay, c.w, c.h, c.sw, c.sh);
+    const MenuPosition p = PlaceRootMenu(c.ax, c.ay, c.w, c.h, c.sw, c.sh, c.keepL, c.keepR);
     EXPECT_EQ(p.x, c.expected.x) << c.ax << "," << c.ay;
     EXPECT_EQ(p.y, c.expected.y) << c.ax << "," << c.ay;
   }
@@ -360,6 +370,9 @@ TEST(PopupMenuPlacement, SubmenusOpenRightOrElseLeftOfTheirParent)
   EXPECT_EQ(PlaceSubmenu(1600, 1800, 40, 150, 200, 1920, 1080).x, 1450);
   EXPECT_EQ(PlaceSubmenu(1600, 1800, 1000, 150, 200, 1920, 1080).y, 880);
   EXPECT_EQ(PlaceSubmenu(50, 1900, 40, 150, 200, 1920, 1080).x, 0);
+  // Over the owner's window: the sizes beside the main menu at the window's right edge open to its left.
+  EXPECT_EQ(PlaceSubmenu(865, 1011, 120, 120, 200, 2200, 1600, 0, 1011).x, 745);
+  EXPECT_EQ(PlaceSubmenu(300, 446, 120, 120, 200, 2200, 1600, 0, 1011).x, 446);
 }
 
 TEST(PopupMenuLayout, ItemsStackInColumnsThatFitTheScreen)

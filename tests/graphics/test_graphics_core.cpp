@@ -624,6 +624,22 @@ TEST_F(GraphicsFixture, ChoosingANestedItemReachesTheHoldingMenuAndItsFunction)
   EXPECT_EQ(r->got, nullptr);
 }
 
+TEST_F(GraphicsFixture, AMenuWithoutItemsIsNotOpenedAndThePressKeepsItsRelease)
+{
+  auto* c = Attach(g, new ProbeControl(IRECT(0, 0, 50, 50)));
+  IPopupMenu empty;
+  bool ran = false;
+  empty.SetFunction([&](IPopupMenu*) { ran = true; });
+  c->log.clear();
+  g.MouseDown(5, 5);
+  g.CreatePopupMenu(*c, empty, c->GetRECT());
+  EXPECT_FALSE(g.HasOpenMenu());
+  EXPECT_EQ(g.GetOpenPopupMenu(), nullptr);
+  g.MouseUp(5, 5);
+  EXPECT_EQ(c->log, "DU") << "no capture lost to a menu that never opened";
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(GraphicsFixture, TheFileDialogIsAnsweredSynchronously)
 {
   WDL_String file("Init"), folder("/presets");

@@ -444,6 +444,8 @@ TEST_F(SysexImportTest, FolderNameComesFromTheFileNameAndStaysInsideThePresetsFo
     {" .. bank.syx", "bank"},
     {"a\\b.syx", "a_b"},
     {"100%s%n.syx", "100%s%n"}, // taken as text, never as a format
+    {"Bad\xff\xfe.syx", "Bad\xEF\xBF\xBD\xEF\xBF\xBD"}, // malformed UTF-8 becomes U+FFFD
+    {"Caf\xC3\xA9 \xE2\x80\x9C" "1\xE2\x80\x9D.syx", "Caf\xC3\xA9 \xE2\x80\x9C" "1\xE2\x80\x9D"},
   };
   for (const auto& [file, folder] : cases)
   {
@@ -570,6 +572,8 @@ TEST(SysexImportFolders, GetSysexImportFolderPathAndCreateFolder)
   EXPECT_STREQ(Norvo::GetSysexImportFolderPath("/p/Presets", "/x/y/My Bank.syx").Get(), "/p/Presets/My Bank");
   EXPECT_STREQ(Norvo::GetSysexImportFolderPath("/p/Presets/", "My Bank.syx").Get(), "/p/Presets/My Bank");
   EXPECT_STREQ(Norvo::GetSysexImportFolderPath("/p/Presets", "/x/.syx").Get(), "/p/Presets/syx");
+  EXPECT_STREQ(Norvo::GetSysexImportFolderPath("/p/Presets", "/x/\xC0\xAF.syx").Get(), "/p/Presets/\xEF\xBF\xBD")
+    << "an overlong slash is no folder separator";
 
   TempDir temp;
   const fs::path root = temp.Path();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "IGraphics.h"
+#include "controls/IPresetNameControl.h"
 
 namespace iplug {
 namespace igraphics {
@@ -33,7 +34,7 @@ void IVTWDiskPresetManagerControl::OnAttached()
                                                   [this](IControl*) { SelectPrevious(); }, mArrowText,
                                                   COLOR_TRANSPARENT, false),
                            mPrevTag);
-  mNameControl = new ITextActionControl(IRECT(r.L + w, r.T, r.R - w, r.B), "Init", [this](IControl*) { OpenMenu(); },
+  mNameControl = new IPresetNameControl(IRECT(r.L + w, r.T, r.R - w, r.B), "Init", [this](IControl*) { OpenMenu(); },
                                         mNameText, COLOR_TRANSPARENT, false);
   pGraphics->AttachControl(mNameControl, mNameTag);
   pGraphics->AttachControl(new ITextActionControl(IRECT(r.R - w, r.T, r.R, r.B), mNextGlyph,

@@ -82,8 +82,11 @@ void IMessageboxControl::Draw(IGraphics& g)
 
   const IText messageText = mMessageText.WithAlign(EAlign::Near).WithVAlign(EVAlign::Top);
   const IBlend messageBlend(EBlend::Default, 1.f);
+  // Lines may run below the message area, and a word wider than a line past its end: they stay inside the outline.
+  g.PathClipRegion(b.GetPadded(-1.f));
   DrawMultilineText(g, messageText, mMessage.Get(), IRECT(b.L + 66.f, b.T + 40.f, b.R - 16.f, b.T + 65.f),
                     &messageBlend, 1.f);
+  g.PathClipRegion();
 
   mButton->Draw(g);
 }

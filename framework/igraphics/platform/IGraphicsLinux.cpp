@@ -433,12 +433,15 @@ void IGraphicsLinux::CreatePlatformPopupMenu(IPopupMenu& menu, const IRECT& anch
   const float s = GetTotalScale();
   const int ax = static_cast<int>(std::lround(anchor.L * s));
   const int ay = static_cast<int>(std::lround(anchor.B * s));
-  int rootX = ax, rootY = ay;
+  int rootX = ax, rootY = ay, windowLeft = 0, windowTop = 0;
   Window child = 0;
   XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), ax, ay, &rootX, &rootY, &child);
+  XTranslateCoordinates(mDisplay, mWindow, DefaultRootWindow(mDisplay), 0, 0, &windowLeft, &windowTop, &child);
   mMenuWindow = std::make_unique<PopupMenuWindow>(mDisplay, s, mMenuStyle);
   mMenuWindow->SetFontPath(ResolveResourcePath(mMenuStyle.fontFile.c_str()));
-  mMenuWindow->Open(menu, rootX, rootY, mLastEventTime);
+  // A menu opened near the window's right edge stays over the window rather than hang past it (and off a screen
+  // the window stands at the edge of).
+  mMenuWindow->Open(menu, rootX, rootY, mLastEventTime, windowLeft, windowLeft + mWindowW);
   FinishMenuIfDone();
 }
 

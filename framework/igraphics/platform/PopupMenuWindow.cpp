@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "UTF8.h"
 #include "XImageBlit.h"
 
 namespace iplug {
@@ -42,22 +43,33 @@ void SetColor(cairo_t* cr, const IColor& c)
 
 } // namespace
 
-MenuPosition PlaceRootMenu(int anchorX, int anchorY, int w, int h, int screenW, int screenH)
+MenuSpan MenuSpanFor(int w, int screenW, int keepLeft, int keepRight)
 {
+  const MenuSpan window{std::max(keepLeft, 0), std::min(keepRight, screenW)};
+  if (window.right - window.left >= w) return window;
+  return MenuSpan{0, screenW};
+}
+
+MenuPosition PlaceRootMenu(int anchorX, int anchorY, int w, int h, int screenW, int screenH, int keepLeft,
+                           int keepRight)
+{
+  const MenuSpan span = MenuSpanFor(w, screenW, keepLeft, keepRight);
   MenuPosition p{anchorX, anchorY};
-  if (p.x + w > screenW) p.x = screenW - w;
+  if (p.x + w > span.right) p.x = span.right - w;
   if (p.y + h > screenH) p.y = anchorY - h;
-  p.x = std::max(p.x, 0);
+  p.x = std::max(p.x, span.left);
   p.y = std::max(p.y, 0);
   return p;
 }
 
-MenuPosition PlaceSubmenu(int parentLeft, int parentRight, int itemTop, int w, int h, int screenW, int screenH)
+MenuPosition PlaceSubmenu(int parentLeft, int parentRight, int itemTop, int w, int h, int screenW, int screenH,
+                          int keepLeft, int keepRight)
 {
+  const MenuSpan span = MenuSpanFor(w, screenW, keepLeft, keepRight);
   MenuPosition p{parentRight, itemTop};
-  if (p.x + w > screenW) p.x = parentLeft - w;
+  if (p.x + w > span.right) p.x = parentLeft - w;
   if (p.y + h > screenH) p.y = screenH - h;
-  p.x = std::max(p.x, 0);
+  p.x = std::max(p.x, span.left);
   p.y = std::max(p.y, 0);
   return p;
 }
@@ -170,9 +182,11 @@ void PopupMenuWindow::SelectFont(cairo_t* cr) const
   cairo_set_font_size(cr, mStyle.fontSize * mScale);
 }
 
-void PopupMenuWindow::Open(IPopupMenu& menu, int rootX, int rootY, unsigned long time)
+void PopupMenuWindow::Open(IPopupMenu& menu, int rootX, int rootY, unsigned long time, int keepLeft, int keepRight)
 {
   CloseLevelsFrom(0);
+  mKeepLeft = keepLeft;
+  mKeepRight = keepRight;
   mFinished = false;
   mPressSeen = false;
   mChosenMenu = nullptr;
@@ -193,7 +207,9 @@ float PopupMenuWindow::TextWidth(const char* text) const
   cairo_t* cr = cairo_create(s);
   SelectFont(cr);
   cairo_text_extents_t ext{};
-  cairo_text_extents(cr, text ? text : "", &ext);
+  // Malformed UTF-8 would put the context into its error state.
+  const std::string clean = SanitizeUTF8(text);
+  cairo_text_extents(cr, clean.c_str(), &ext);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   return static_cast<float>(ext.x_advance);
@@ -216,13 +232,14 @@ void PopupMenuWindow::OpenLevel(IPopupMenu& menu, int x, int y, int parentItem)
   const int screenW = DisplayWidth(mDisplay, screen), screenH = DisplayHeight(mDisplay, screen);
   MenuPosition p;
   if (parentItem < 0 || mLevels.empty())
-    p = PlaceRootMenu(x, y, level.w, level.h, screenW, screenH);
+    p = PlaceRootMenu(x, y, level.w, level.h, screenW, screenH, mKeepLeft, mKeepRight);
   else
   {
     // Beside the column of the item that opens it.
     const Level& parent = mLevels.back();
     const MenuItemBox& box = parent.boxes[static_cast<size_t>(parentItem)];
-    p = PlaceSubmenu(parent.x + box.left, parent.x + box.right, y, level.w, level.h, screenW, screenH);
+    p = PlaceSubmenu(parent.x + box.left, parent.x + box.right, y, level.w, level.h, screenW, screenH, mKeepLeft,
+                     mKeepRight);
   }
   level.x = p.x;
   level.y = p.y;
@@ -350,7 +367,8 @@ void PopupMenuWindow::Draw(Level& level)
     cairo_rectangle(cr, box.left, box.top, box.right - box.left - M::kArrowWidth * s / 2.0, box.bottom - box.top);
     cairo_clip(cr);
     cairo_move_to(cr, box.left + M::kCheckWidth * s, midY + (fe.ascent - fe.descent) / 2.0);
-    cairo_show_text(cr, item.GetText());
+    // Malformed UTF-8 would put cr into its error state and blank every later item.
+    cairo_show_text(cr, SanitizeUTF8(item.GetText()).c_str());
     cairo_restore(cr);
     if (item.GetSubmenu())
     {

@@ -2,6 +2,7 @@
 // A popup menu on X11: one override-redirect window per open (sub)menu level, drawn with cairo, holding the pointer
 // and keyboard grabs while open. It only reports the outcome; the graphics context delivers it.
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,12 +63,24 @@ struct MenuPosition
   int y = 0;
 };
 
-/** A root menu opens with its top-left corner at the anchor; past the right screen edge it is shifted left, past the
- *  bottom it opens upwards from the anchor; it never starts above or left of the screen. */
-MenuPosition PlaceRootMenu(int anchorX, int anchorY, int w, int h, int screenW, int screenH);
-/** A submenu opens right of its parent, its first item level with the parent item; without room there it opens to
- *  the left of the parent, and it is moved up to end above the screen's bottom. */
-MenuPosition PlaceSubmenu(int parentLeft, int parentRight, int itemTop, int w, int h, int screenW, int screenH);
+/** The columns a menu w pixels wide keeps within: those of the owner's window [keepLeft, keepRight) on the
+ *  screen, or the whole screen when the menu is wider than that. */
+struct MenuSpan
+{
+  int left = 0;
+  int right = 0;
+};
+MenuSpan MenuSpanFor(int w, int screenW, int keepLeft, int keepRight);
+
+/** A root menu opens with its top-left corner at the anchor; past the right edge of its span (the owner's window,
+ *  see MenuSpanFor) it is shifted left, past the bottom it opens upwards from the anchor; it never starts above the
+ *  screen or left of its span. */
+MenuPosition PlaceRootMenu(int anchorX, int anchorY, int w, int h, int screenW, int screenH, int keepLeft = 0,
+                           int keepRight = INT_MAX);
+/** A submenu opens right of its parent, its first item level with the parent item; without room there in its span
+ *  it opens to the left of the parent, and it is moved up to end above the screen's bottom. */
+MenuPosition PlaceSubmenu(int parentLeft, int parentRight, int itemTop, int w, int h, int screenW, int screenH,
+                          int keepLeft = 0, int keepRight = INT_MAX);
 
 /** An item the highlight can rest on: enabled, not a separator or title (a choosable item or a submenu). */
 bool IsSelectableMenuItem(const IPopupMenu::Item& item);
@@ -98,8 +111,9 @@ public:
    *  sans-serif font of the system. */
   void SetFontPath(const std::string& fontPath);
 
-  /** Shows menu near the root-window point; time is the X server time of the event that asked for it. */
-  void Open(IPopupMenu& menu, int rootX, int rootY, unsigned long time);
+  /** Shows menu near the root-window point; time is the X server time of the event that asked for it. The menus
+   *  keep within the root columns [keepLeft, keepRight) where they fit: those of the window that opens them. */
+  void Open(IPopupMenu& menu, int rootX, int rootY, unsigned long time, int keepLeft = 0, int keepRight = INT_MAX);
   /** Takes an X event; returns whether it belonged to the menu. */
   bool HandleEvent(const _XEvent& event);
   /** A navigation key; returns whether it was used. */
@@ -156,6 +170,7 @@ private:
   bool mFinished = false;
   bool mPressSeen = false;
   unsigned long mOpenTime = 0;
+  int mKeepLeft = 0, mKeepRight = INT_MAX;
   IPopupMenu* mChosenMenu = nullptr;
   int mChosenIdx = -1;
 };
