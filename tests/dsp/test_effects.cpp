@@ -187,6 +187,56 @@ TEST(DelayTest, ProcessBlockMatchesProcessBitForBit)
   }
 }
 
+// Lines of 500 samples wrap six times: the fractional reads at the line's end
+// (the sample before position 0 is its last one) must give what reading the
+// input history gives. Without feedback the ping-pong's right output is the
+// right input after t, its left output the left input after 2t.
+TEST(DelayTest, FractionalReadsAcrossTheLineEnd)
+{
+  const double rate = 100.;
+  const int n = 3000;
+  std::vector<double> inL(n), inR(n);
+  for (int i = 0; i < n; ++i)
+  {
+    inL[static_cast<size_t>(i)] = std::sin(i * 0.37) + 0.25;
+    inR[static_cast<size_t>(i)] = std::cos(i * 0.11) - 0.5;
+  }
+  // The input `delay` samples back, read as the lines read it.
+  auto delayed = [](const std::vector<double>& x, int i, double delay) {
+    const int whole = static_cast<int>(delay);
+    const double frac = delay - whole;
+    auto at = [&](int j) { return j >= 0 ? x[static_cast<size_t>(j)] : 0.; };
+    const double d0 = at(i - whole), d1 = at(i - whole - 1);
+    return d0 + (d1 - d0) * frac;
+  };
+  for (double ms : {37.5, 1234.5, 2490.25, 4985.5})
+  {
+    Delay d;
+    DelayPingPong p;
+    d.SetSampleRate(rate);
+    p.SetSampleRate(rate);
+    d.SetDelay(ms);
+    p.SetDelay(ms);
+    d.SetMix(1., 0.);
+    p.SetMix(1., 0.);
+    std::vector<double> mono(n), outL(n), outR(n);
+    for (int from = 0; from < n; from += 64)
+    {
+      const int len = std::min(64, n - from);
+      const size_t f = static_cast<size_t>(from);
+      d.ProcessBlock(&inL[f], &mono[f], len);
+      p.ProcessBlock(&inL[f], &inR[f], &outL[f], &outR[f], len);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+      const size_t k = static_cast<size_t>(i);
+      ASSERT_EQ(mono[k], delayed(inL, i, d.GetDelaySamples())) << ms << " ms, mono at " << i;
+      ASSERT_EQ(outR[k], delayed(inR, i, p.GetDelayLeft())) << ms << " ms, right at " << i;
+      ASSERT_EQ(outL[k], delayed(inL, i, p.GetDelayRight())) << ms << " ms, left at " << i;
+    }
+  }
+}
+
 TEST(DelayTest, TempoDivisionsPerQuarterNote)
 {
   EXPECT_EQ(Delay::GetQNScalar(Delay::kDelayDiv1_4), 1.);

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchPatch.h"
 #include "EngineHarness.h"
 #include "dsp/RealFft.h"
 #include "dsp/VoiceLaneGroup.h"
@@ -57,11 +58,11 @@ struct Patch
   std::function<void(EngineHarness&)> setup = nullptr;
 };
 
-// Algorithm "1" with every operator at full level. Feedback 30, not the
-// benchmark's 50: from about 50 on, a change of operator D's level by one part
-// in a million grows to -28 dBFS error within 0.3 s, so such a patch can only
-// be compared by level and spectrum ("feedback" below); at 30 the same change
-// stays near -80 dBFS.
+// Algorithm "1" with every operator at full level. Feedback 30, as in the
+// benchmark's full but not its fm4 (50): from about 50 on, a change of
+// operator D's level by one part in a million grows to -28 dBFS error within
+// 0.3 s, so such a patch can only be compared by level and spectrum
+// ("feedback" below); at 30 the same change stays near -80 dBFS.
 Changes Fm4()
 {
   return {{kParamAlgorithm, 0.}, {kParamOpBLevel, 100.}, {kParamOpCLevel, 100.}, {kParamOpDLevel, 100.},
@@ -88,35 +89,8 @@ void AddSlot(Changes& c, int slot, int source, int destination, double amount)
 // transpose and every effect.
 std::vector<Patch> Patches()
 {
-  Changes full = With(Fm4(), {{kParamFilterType, kFilterLP24},
-                              {kParamFilterCutoff, 2000.},
-                              {kParamFilterResonance, 60.},
-                              {kParamLfo1Sync, 0.},
-                              {kParamLfo1RateHz, 3.},
-                              {kParamLfo2Sync, 0.},
-                              {kParamLfo2RateHz, 5.},
-                              {kParamChorusStage1, 1.},
-                              {kParamChorusStage2, 1.},
-                              {kParamChorusMix, 50.},
-                              {kParamDistortionGain, 12.},
-                              {kParamDistortionShape, 2.},
-                              {kParamDistortionMaxVol, -6.},
-                              {kParamDistortionMix, 50.},
-                              {kParamDelaySync, 0.},
-                              {kParamDelayTimeMs, 40.},
-                              {kParamDelayFeedback, 40.},
-                              {kParamDelayWidth, 100.},
-                              {kParamDelayMix, 30.},
-                              {kParamReverbMix, 30.},
-                              {kParamVintageDAC, 1.}});
-  AddSlot(full, 0, kModSrcLfo1, kModDstCutoff, 50.);
-  AddSlot(full, 1, kModSrcLfo2, kModDstGlobalPitch, 5.);
-  AddSlot(full, 2, kModSrcModEnv1, kModDstFMAmount, 30.);
-  AddSlot(full, 3, kModSrcModEnv2, kModDstOpBLevel, 40.);
-  AddSlot(full, 4, kModSrcModWheel, kModDstOpCPhase, 20.);
-  AddSlot(full, 5, kModSrcAftertouch, kModDstResonance, 20.);
-  AddSlot(full, 6, kModSrcLfo1, kModDstOpDFeedback, 20.);
-  AddSlot(full, 7, kModSrcLfo2, kModDstOpAPitch, 10.);
+  // The benchmark's own patch: every effect, the filter and all eight slots.
+  const Changes full = FindBenchPatch("full")->mChanges;
 
   Changes feedback = With(Fm4(), {{kParamFeedback, 100.},
                                   {kParamAlgorithm, 7.},

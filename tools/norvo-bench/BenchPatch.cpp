@@ -4,16 +4,19 @@
 
 namespace
 {
-std::vector<std::pair<int, double>> Fm4Changes()
+std::vector<std::pair<int, double>> Fm4Changes(double feedback)
 {
   // Algorithm "1": every operator sounds and modulates the next.
   return {{kParamAlgorithm, 0.},   {kParamOpBLevel, 100.}, {kParamOpCLevel, 100.},
-          {kParamOpDLevel, 100.},  {kParamFeedback, 50.}};
+          {kParamOpDLevel, 100.},  {kParamFeedback, feedback}};
 }
 
 std::vector<std::pair<int, double>> FullChanges()
 {
-  std::vector<std::pair<int, double>> c = Fm4Changes();
+  // Feedback 30, not fm4's 50: from about 50 on, a change of operator D's
+  // level by one part in a million grows to -28 dBFS error within 0.3 s, and
+  // the reference renders compare this patch sample by sample.
+  std::vector<std::pair<int, double>> c = Fm4Changes(30.);
   const std::pair<int, double> more[] = {
     {kParamFilterType, kFilterLP24},
     {kParamFilterCutoff, 2000.},
@@ -29,6 +32,8 @@ std::vector<std::pair<int, double>> FullChanges()
     {kParamDistortionShape, 2.},
     {kParamDistortionMaxVol, -6.},
     {kParamDistortionMix, 50.},
+    {kParamDelaySync, 0.},
+    {kParamDelayTimeMs, 40.},
     {kParamDelayFeedback, 40.},
     {kParamDelayWidth, 100.},
     {kParamDelayMix, 30.},
@@ -63,9 +68,9 @@ const std::vector<BenchPatch>& BenchPatches()
 {
   static const std::vector<BenchPatch> patches = {
     {"init", "the Init sound", {}},
-    {"fm4", "algorithm 1, operators B-D at level 100, feedback 50", Fm4Changes()},
-    {"full", "fm4 + 24 dB low-pass with resonance, cutoff from LFO 1, eight modulation slots, "
-             "chorus I+II, distortion, ping-pong delay, reverb, converter emulation",
+    {"fm4", "algorithm 1, operators B-D at level 100, feedback 50", Fm4Changes(50.)},
+    {"full", "fm4 at feedback 30 + 24 dB low-pass with resonance, cutoff from LFO 1, eight modulation slots, "
+             "chorus I+II, distortion, ping-pong delay (free, 40 ms), reverb, converter emulation",
      FullChanges()},
   };
   return patches;

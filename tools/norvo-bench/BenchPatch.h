@@ -1,7 +1,8 @@
 #pragma once
 
 // The named sounds the benchmark renders: parameter changes, in the
-// parameters' own units, on top of the Init sound.
+// parameters' own units, on top of the Init sound. The reference renders
+// (tests/engine) render `full` too, so what is measured is what is checked.
 
 #include <string>
 #include <utility>

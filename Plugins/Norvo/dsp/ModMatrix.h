@@ -104,6 +104,10 @@ public:
     mRoutesInUse.store(false, std::memory_order_release);
   }
 
+  /** EModSource s's bit in RoutedSources() and its entry in mSources. */
+  static constexpr unsigned SourceBit(int source) { return 1u << (source - 1); }
+  static constexpr int SourceEntry(int source) { return source - 1; }
+
   /** Bit s - 1 for every EModSource s that some route reads (as of the last
    *  rebuild): the voice computes only the sources that are read. */
   unsigned RoutedSources() const { return mRoutedSources.load(std::memory_order_relaxed); }

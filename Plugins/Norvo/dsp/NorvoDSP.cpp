@@ -291,11 +291,17 @@ void NorvoDSP<T>::SetTempo(double bpm)
     ApplyTempo(bpm);
     return;
   }
+  PostCommand(MakeCommand(kNumParams, bpm));
+}
+
+template <typename T>
+EngineCommand NorvoDSP<T>::MakeCommand(int index, double value)
+{
   EngineCommand c;
-  c.mType = EngineCommand::kTempo;
-  c.mIndex = kNumParams;
-  c.mValue = bpm;
-  PostCommand(c);
+  c.mType = index == kNumParams ? EngineCommand::kTempo : EngineCommand::kParam;
+  c.mIndex = index;
+  c.mValue = value;
+  return c;
 }
 
 template <typename T>
@@ -321,11 +327,7 @@ bool NorvoDSP<T>::ApplyOverflow()
     PendingValue& slot = mOverflowValues[i];
     if (!slot.mSet.exchange(false, std::memory_order_acquire))
       continue;
-    EngineCommand c;
-    c.mType = (i == kNumParams) ? EngineCommand::kTempo : EngineCommand::kParam;
-    c.mIndex = i;
-    c.mValue = slot.mValue.load(std::memory_order_relaxed);
-    if (!ApplyCommand(c))
+    if (!ApplyCommand(MakeCommand(i, slot.mValue.load(std::memory_order_relaxed))))
     {
       // The model is busy: try again at the next block, before anything newer.
       slot.mSet.store(true, std::memory_order_release);

@@ -216,6 +216,9 @@ private:
   void UpdateLfo(int lfo, bool sync);
   static int ToInt(double v);
 
+  // A parameter's command, or the tempo's at index kNumParams (its place in
+  // the overflow table).
+  static EngineCommand MakeCommand(int index, double value);
   void PostCommand(const EngineCommand& command);
   bool ApplyOverflow();
 

@@ -28,11 +28,7 @@ void NorvoDSP<T>::SetParam(int paramIdx, double value)
       ApplyParam(paramIdx, value);
     return;
   }
-  EngineCommand c;
-  c.mType = EngineCommand::kParam;
-  c.mIndex = paramIdx;
-  c.mValue = value;
-  PostCommand(c);
+  PostCommand(MakeCommand(paramIdx, value));
 }
 
 template <typename T>

@@ -1,3 +1,21 @@
+// From note-on to sample:
+//
+//   note-on   MidiSynth's VoiceAllocator picks a voice and calls Trigger:
+//             glide start, the envelopes' start and the note-start resets
+//             (phases, LFOs, filter).
+//   block     NorvoDSP::ProcessBlock -> RenderSection ->
+//             MidiSynth::ProcessBlockSection, which hands the busy voices of
+//             each chunk (32 samples) to NorvoDSP::RenderVoices.
+//   chunk     BeginLanes fills the voice's lane of a VoiceLaneGroup, once:
+//             SumModulation, PitchIntoLane, FilterIntoLane, RoutingIntoLane.
+//             FillLanes adds the operator envelopes' values for the chunk.
+//   sample    the lane kernel (VoiceLaneKernel.h, RenderVoiceLanes) makes every
+//             sample of all lanes: operators, FM, mix and the ladder filter;
+//             FilterLane runs the other filter modes over the lane afterwards.
+//   chunk end RenderVoices adds the lanes to the outputs; EndLanes empties the
+//             lane back into the voice (phases, FM inputs, filter state) and
+//             steps the modulation sources over the rest of the chunk.
+
 #include "NorvoVoice.h"
 
 #include <algorithm>
@@ -120,55 +138,72 @@ void NorvoDSP<T>::Voice::ProcessSamplesAccumulating(iplug::sample** inputs, iplu
 template <typename T>
 void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames)
 {
-  GlobalParams& gp = *mOwner->mGlobalParams;
-  const Routing& routing = mOwner->GetRouting();
-  ModMatrix<float>& mm = *mModMatrix;
-  const int l = lane;
+  const float* targets = SumModulation();
+  PitchIntoLane(group, lane, nFrames, targets);
+  FilterIntoLane(group, lane, targets);
+  RoutingIntoLane(group, lane, targets);
+}
 
-  // Glide: one value per chunk, the one at its end.
-  float g;
-  if (mGlideCounter < mGlideSamples)
-  {
-    g = mGlideStart + static_cast<float>(std::min(mGlideCounter + nFrames, mGlideSamples)) * mGlideStep;
-    mGlideCounter += nFrames + 1;
-  }
-  else
-  {
-    g = mGlideTarget;
-    // Bounded so that a long note never overflows the counter.
-    mGlideCounter = std::min(mGlideCounter + nFrames, 1 << 30);
-  }
-
-  float b = static_cast<float>(GetPitchBend()) * mOwner->mPitchBendScale;
-  if (!(std::fabs(b) <= static_cast<float>(kMaxBendSemitones)))
-    b = std::isnan(b) ? 0.f : std::copysign(static_cast<float>(kMaxBendSemitones), b);
-
-  // Modulation, stepped once here for the chunk's first sample; sources that
-  // no route reads only step (EndLanes).
+template <typename T>
+const float* NorvoDSP<T>::Voice::SumModulation()
+{
+  using MM = ModMatrix<float>;
+  constexpr unsigned kReadControllers = MM::SourceBit(kModSrcModWheel) | MM::SourceBit(kModSrcAftertouch) |
+                                            MM::SourceBit(kModSrcMPEPressure) | MM::SourceBit(kModSrcMPETimbre);
+  MM& mm = *mModMatrix;
+  float* sources = mm.mSources;
+  // Stepped once here for the chunk's first sample; sources that no route
+  // reads only step (EndLanes).
   mReadSources = mm.RoutedSources();
-  if (mReadSources & 1u)
-    mm.mSources[0] = mm.mModEnv1.FastProcess();
-  if (mReadSources & 2u)
-    mm.mSources[1] = mm.mModEnv2.FastProcess();
-  if (mReadSources & 4u)
-    mm.mSources[2] = mm.mLfo1.GetOutput();
-  if (mReadSources & 8u)
-    mm.mSources[3] = mm.mLfo2.GetOutput();
-  if (mReadSources & 0xf0u)
+  if (mReadSources & kReadModEnv1)
+    sources[MM::SourceEntry(kModSrcModEnv1)] = mm.mModEnv1.FastProcess();
+  if (mReadSources & kReadModEnv2)
+    sources[MM::SourceEntry(kModSrcModEnv2)] = mm.mModEnv2.FastProcess();
+  if (mReadSources & kReadLfo1)
+    sources[MM::SourceEntry(kModSrcLfo1)] = mm.mLfo1.GetOutput();
+  if (mReadSources & kReadLfo2)
+    sources[MM::SourceEntry(kModSrcLfo2)] = mm.mLfo2.GetOutput();
+  // The controllers cost nothing to read: all of them when any is routed.
+  if (mReadSources & kReadControllers)
   {
-    mm.mSources[4] = mOwner->mModWheel;
-    mm.mSources[5] = mOwner->mAftertouch;
-    mm.mSources[6] = static_cast<float>(GetPressure());
-    mm.mSources[7] = static_cast<float>(GetTimbre());
+    sources[MM::SourceEntry(kModSrcModWheel)] = mOwner->mModWheel;
+    sources[MM::SourceEntry(kModSrcAftertouch)] = mOwner->mAftertouch;
+    sources[MM::SourceEntry(kModSrcMPEPressure)] = static_cast<float>(GetPressure());
+    sources[MM::SourceEntry(kModSrcMPETimbre)] = static_cast<float>(GetTimbre());
   }
   // Rendering starts after the first reset, when every setter call reaches
   // the engine through its queue on this thread: nobody rebuilds the routes
   // meanwhile.
   mm.ProcessTargets(mOwner->QueuesChanges());
-  const float* targets = mm.mTargets;
+  return mm.mTargets;
+}
+
+template <typename T>
+float NorvoDSP<T>::Voice::StepGlide(int nFrames)
+{
+  // One value per chunk, the one at its end.
+  if (mGlideCounter < mGlideSamples)
+  {
+    const float g = mGlideStart + static_cast<float>(std::min(mGlideCounter + nFrames, mGlideSamples)) * mGlideStep;
+    mGlideCounter += nFrames + 1;
+    return g;
+  }
+  // Bounded so that a long note never overflows the counter.
+  mGlideCounter = std::min(mGlideCounter + nFrames, 1 << 30);
+  return mGlideTarget;
+}
+
+template <typename T>
+void NorvoDSP<T>::Voice::PitchIntoLane(VoiceLaneGroup& group, int l, int nFrames, const float* targets)
+{
+  GlobalParams& gp = *mOwner->mGlobalParams;
+  const float g = StepGlide(nFrames);
+  float b = static_cast<float>(GetPitchBend()) * mOwner->mPitchBendScale;
+  if (!(std::fabs(b) <= static_cast<float>(kMaxBendSemitones)))
+    b = std::isnan(b) ? 0.f : std::copysign(static_cast<float>(kMaxBendSemitones), b);
 
   const WaveTableSet* set = mOwner->GetTableSet();
-  float levelMod[kNumOperators];
+  const float* phaseTargets = mModMatrix->mPhaseTargets;
   for (int k = 0; k < kNumOperators; ++k)
   {
     OpParams& op = gp.mOp[k];
@@ -194,11 +229,15 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
     group.mPhase[k][l] = mOps[k].mPhase;
     group.mStep[k][l] = mOps[k].mPhaseInc;
     group.mModIn[k][l] = mOps[k].mModInput;
-    group.mPhaseOffset[k][l] = op.mPhase + mm.mPhaseTargets[k];
+    group.mPhaseOffset[k][l] = op.mPhase + phaseTargets[k];
     group.mTable[k][l] = mOps[k].GetTable();
-    levelMod[k] = targets[kTargetOpALevel + k];
   }
+}
 
+template <typename T>
+void NorvoDSP<T>::Voice::FilterIntoLane(VoiceLaneGroup& group, int l, const float* targets)
+{
+  const GlobalParams& gp = *mOwner->mGlobalParams;
   mFilter.UpdateCoefficients(gp.mFilterType, gp.mFilterCutoff, targets[kTargetCutoff],
                              targets[kTargetResonance]);
   group.mG[l] = mFilter.G;
@@ -214,7 +253,13 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
   group.mS[1][l] = mFilter.s2;
   group.mS[2][l] = mFilter.s3;
   group.mS[3][l] = mFilter.s4;
+}
 
+template <typename T>
+void NorvoDSP<T>::Voice::RoutingIntoLane(VoiceLaneGroup& group, int l, const float* targets)
+{
+  const GlobalParams& gp = *mOwner->mGlobalParams;
+  const Routing& routing = mOwner->GetRouting();
   const float S = targets[kTargetFMAmount] + static_cast<float>(gp.mFMAmount);
   const float feedback = static_cast<float>(gp.mFeedback) + targets[kTargetOpDFeedback];
   // The depths and what they reach repeat while the routing, the FM amount
@@ -257,15 +302,15 @@ void NorvoDSP<T>::Voice::BeginLanes(VoiceLaneGroup& group, int lane, int nFrames
   for (int k = 0; k < kNumOperators; ++k)
     group.mMixGain[k][l] = routing.mGain[k];
   group.mVoiceGain[l] = static_cast<float>(GetGain());
-  const unsigned reaches = mReaches;
 
+  const float* levelMod = targets + kTargetOpALevel;
   unsigned silent = 0;
   for (int k = 0; k < kNumOperators; ++k)
   {
     if ((mOpEnv[k]->OutputsZero() || mOwner->OpLevelIsZero(k)) && levelMod[k] == 0.f)
       silent |= 1u << k;
   }
-  mActiveOps = reaches & ~silent;
+  mActiveOps = mReaches & ~silent;
   for (int k = 0; k < kNumOperators; ++k)
     group.mLevelMod[k][l] = (mActiveOps & (1u << k)) ? levelMod[k] : 0.f;
   group.mActiveOps |= mActiveOps;
@@ -325,10 +370,10 @@ void NorvoDSP<T>::Voice::EndLanes(const VoiceLaneGroup& group, int lane, int nFr
   // sample, when BeginLanes did not read them); their values are read at the
   // next chunk's start, so they step apart from the operators.
   ModMatrix<float>& mm = *mModMatrix;
-  mm.mModEnv1.Skip((mReadSources & 1u) ? nFrames - 1 : nFrames);
-  mm.mModEnv2.Skip((mReadSources & 2u) ? nFrames - 1 : nFrames);
-  ((mReadSources & 4u) ? rest : whole).Add(mm.mLfo1);
-  ((mReadSources & 8u) ? rest : whole).Add(mm.mLfo2);
+  mm.mModEnv1.Skip((mReadSources & kReadModEnv1) ? nFrames - 1 : nFrames);
+  mm.mModEnv2.Skip((mReadSources & kReadModEnv2) ? nFrames - 1 : nFrames);
+  ((mReadSources & kReadLfo1) ? rest : whole).Add(mm.mLfo1);
+  ((mReadSources & kReadLfo2) ? rest : whole).Add(mm.mLfo2);
 }
 
 template <typename T>

@@ -77,6 +77,21 @@ public:
   void EndLanes(const VoiceLaneGroup& group, int lane, int nFrames, Lfo::SkipBatch& rest, Lfo::SkipBatch& whole);
 
 private:
+  // The steps of BeginLanes, in order; built into it, as one piece of code
+  // that runs for every voice and chunk.
+  // The modulation sources read at the chunk's start and the slots' sums.
+  __attribute__((always_inline)) inline const float* SumModulation();
+  // Glide, bend and pitch modulation into each operator's frequency; the
+  // operators' phases, steps and tables into lane l.
+  __attribute__((always_inline)) inline void PitchIntoLane(VoiceLaneGroup& group, int l, int nFrames,
+                                                           const float* targets);
+  // The filter's coefficients and state into lane l.
+  __attribute__((always_inline)) inline void FilterIntoLane(VoiceLaneGroup& group, int l, const float* targets);
+  // Modulation depths, carrier gains and the operators that play into lane l.
+  __attribute__((always_inline)) inline void RoutingIntoLane(VoiceLaneGroup& group, int l, const float* targets);
+  // The glide value at the end of the next nFrames samples.
+  float StepGlide(int nFrames);
+
   void StartGlide(int fromNote, int toNote);
 
   void StartEnvelopes(const float* gain);
@@ -101,8 +116,12 @@ private:
   float mOpHz[kNumOperators] = {};
   // Operators this chunk plays (bit k), from BeginLanes.
   unsigned mActiveOps = 0;
-  // Modulation sources BeginLanes computed (bit s - 1 for EModSource s).
+  // Modulation sources BeginLanes computed (ModMatrix::SourceBit).
   unsigned mReadSources = 0;
+  static constexpr unsigned kReadModEnv1 = ModMatrix<float>::SourceBit(kModSrcModEnv1);
+  static constexpr unsigned kReadModEnv2 = ModMatrix<float>::SourceBit(kModSrcModEnv2);
+  static constexpr unsigned kReadLfo1 = ModMatrix<float>::SourceBit(kModSrcLfo1);
+  static constexpr unsigned kReadLfo2 = ModMatrix<float>::SourceBit(kModSrcLfo2);
   // The modulation depths (VoiceLaneGroup::EDepth) and the operators they and
   // the carrier gains reach, for this routing version, FM amount and feedback.
   float mDepth[VoiceLaneGroup::kNumDepths] = {};
