@@ -440,6 +440,19 @@ void IGraphics::PathClipRegion(const IRECT& bounds)
 {
   if (!mCairo) return;
   cairo_reset_clip(mCairo);
+  // The redraw's own clip comes back first: what is painted outside the region being redrawn was not cleared.
+  if (!mRedrawRegion.Empty() && mLayerStack.empty())
+  {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(mCairo, &matrix);
+    cairo_identity_matrix(mCairo);
+    const float s = GetTotalScale();
+    cairo_scale(mCairo, s, s);
+    cairo_new_path(mCairo);
+    cairo_rectangle(mCairo, mRedrawRegion.L, mRedrawRegion.T, mRedrawRegion.W(), mRedrawRegion.H());
+    cairo_clip(mCairo);
+    cairo_set_matrix(mCairo, &matrix);
+  }
   if (!bounds.Empty() && FiniteRect(bounds))
   {
     cairo_new_path(mCairo);
@@ -777,7 +790,7 @@ void IGraphics::DrawControls(const IRECT* pRegion)
   {
     IControl& control = *mControls[i];
     if (control.IsHidden()) continue;
-    if (pRegion && !control.GetRECT().Intersects(*pRegion)) continue;
+    if (pRegion && !control.GetDrawRECT().Intersects(*pRegion)) continue;
     cairo_save(mCairo);
     cairo_new_path(mCairo);
     control.Draw(*this);
@@ -797,7 +810,9 @@ void IGraphics::DrawRegion(cairo_t* cr, const IRECT& region)
   cairo_new_path(cr);
   cairo_rectangle(cr, region.L, region.T, region.W(), region.H());
   cairo_clip(cr);
+  mRedrawRegion = region;
   DrawControls(&region);
+  mRedrawRegion = IRECT();
   cairo_restore(cr);
   mCairo = nullptr;
   for (auto& pControl : mControls) pControl->SetClean();

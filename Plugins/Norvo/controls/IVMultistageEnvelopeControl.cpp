@@ -347,6 +347,7 @@ void IVMultistageEnvelopeControl::Draw(IGraphics& g)
     }
   }
 
+  g.PathClipRegion(GetDrawRECT().GetPixelAligned(g.GetTotalScale()));
   const IRECT& G = mGraphRect;
   g.FillRect(mBgColor, mRECT);
   g.DrawRect(mFrameColor, G, nullptr, 1.f);
