@@ -786,11 +786,15 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX,
 
 void IGraphics::DrawControls(const IRECT* pRegion)
 {
+  // The window's last device row or column may reach a little past the editor's size: controls that lie beyond
+  // that size (a strip the editor left below its bottom edge) must not show in it.
+  const IRECT window(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight));
   for (size_t i = 0; i < mControls.size(); i++)
   {
     IControl& control = *mControls[i];
     if (control.IsHidden()) continue;
-    if (pRegion && !control.GetDrawRECT().Intersects(*pRegion)) continue;
+    const IRECT area = control.GetDrawRECT();
+    if (!area.Intersects(window) || (pRegion && !area.Intersects(*pRegion))) continue;
     cairo_save(mCairo);
     cairo_new_path(mCairo);
     control.Draw(*this);
