@@ -4,6 +4,7 @@
 #include "EditorLayout.h"
 #include "EditorSectionHelpers.h"
 
+#include <cmath>
 #include <string>
 
 #include "EditorTags.h"
@@ -151,12 +152,28 @@ void AttachPresetBar(Norvo& plug, IGraphics& g)
   plug.UpdateDisplayPresetName();
 }
 
+const IRECT kMakerBox(10, 0, 110, 30);
+constexpr const char* kMaker = "TALLOWERK";
+
+/** The maker's name at size 25, or smaller where its letters would not keep a pixel clear of its box's right
+ *  edge, beyond which the product's name begins. */
+IText MakerText(IGraphics& g)
+{
+  IText text = TopBarText(25, IColor(255, 204, 204, 204), EAlign::Near);
+  IRECT drawn = kMakerBox;
+  const float width = g.MeasureText(text, kMaker, drawn);
+  // The last letter's ink can reach a little past its advance: two pixels of room keep it inside.
+  const float room = kMakerBox.W() - 4.f;
+  if (width > room)
+    text.mSize = std::floor(text.mSize * room / width * 2.f) / 2.f;
+  return text;
+}
+
 void AttachTopBar(Norvo& plug, IGraphics& g)
 {
   Norvo* pPlug = &plug;
   g.AttachControl(new IPanelControl(IRECT(0, 0, 1011, 30), Norvo::ColorBackgroundTopBar, false));
-  g.AttachControl(new ITextControl(IRECT(10, 0, 110, 30), "TALLOWERK",
-                                   TopBarText(25, IColor(255, 204, 204, 204), EAlign::Near), kTransparent, false));
+  g.AttachControl(new ITextControl(kMakerBox, kMaker, MakerText(g), kTransparent, false));
   g.AttachControl(new ITextControl(IRECT(110, 0, 170, 30), "NORVO",
                                    TopBarText(25, IColor(255, 138, 217, 255), EAlign::Near), kTransparent, false));
   // Below 631: shown only with the keyboard strip.

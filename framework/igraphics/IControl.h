@@ -75,11 +75,15 @@ public:
   void SetClean()
   {
     mDirty = false;
-    mLastDrawnRECT = mHide ? IRECT() : mRECT;
+    mLastDrawnRECT = mHide ? IRECT() : GetDrawRECT();
   }
   bool IsDirty() const { return mDirty; }
-  /** What a redraw of this control must cover: its bounds and where it was last drawn. */
-  IRECT GetDirtyRECT() const { return mRECT.Union(mLastDrawnRECT); }
+  /** What a redraw of this control must cover: its drawing area and where it was last drawn. */
+  IRECT GetDirtyRECT() const { return GetDrawRECT().Union(mLastDrawnRECT); }
+  /** The area Draw may paint: the bounds, or more for a control whose drawing reaches past them (marks centred on
+   *  its edges). Drawing is clipped to it, and a redraw of the control repaints all of it, so that nothing it drew
+   *  before can be left behind. */
+  virtual IRECT GetDrawRECT() const { return mRECT; }
 
   /** A value from the host, a preset or another control (normalized): stored and redrawn, no action. */
   virtual void SetValueFromDelegate(double value, int valIdx = 0);

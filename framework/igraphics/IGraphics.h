@@ -289,7 +289,8 @@ public:
   void PathStroke(const IPattern& pattern, float thickness, const IStrokeOptions& options = IStrokeOptions(),
                   const IBlend* pBlend = nullptr);
 
-  /** Clip further drawing of the current Draw to bounds (until PathClipRegion() with an empty rect). */
+  /** Clip further drawing of the current Draw to bounds (until PathClipRegion() with an empty rect), within the
+   *  region being redrawn. */
   void PathClipRegion(const IRECT& bounds = IRECT());
 
   // Text.
@@ -405,6 +406,8 @@ private:
   TextMeasureFunc mTextMeasureFunc;
 
   cairo_t* mCairo = nullptr;
+  /** The region a partial redraw is painting; empty while everything is drawn. */
+  IRECT mRedrawRegion;
   mutable cairo_t* mMeasureCairo = nullptr;
   std::vector<LayerFrame> mLayerStack;
 };

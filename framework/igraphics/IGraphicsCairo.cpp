@@ -440,6 +440,19 @@ void IGraphics::PathClipRegion(const IRECT& bounds)
 {
   if (!mCairo) return;
   cairo_reset_clip(mCairo);
+  // The redraw's own clip comes back first: what is painted outside the region being redrawn was not cleared.
+  if (!mRedrawRegion.Empty() && mLayerStack.empty())
+  {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(mCairo, &matrix);
+    cairo_identity_matrix(mCairo);
+    const float s = GetTotalScale();
+    cairo_scale(mCairo, s, s);
+    cairo_new_path(mCairo);
+    cairo_rectangle(mCairo, mRedrawRegion.L, mRedrawRegion.T, mRedrawRegion.W(), mRedrawRegion.H());
+    cairo_clip(mCairo);
+    cairo_set_matrix(mCairo, &matrix);
+  }
   if (!bounds.Empty() && FiniteRect(bounds))
   {
     cairo_new_path(mCairo);
@@ -773,11 +786,15 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int srcX,
 
 void IGraphics::DrawControls(const IRECT* pRegion)
 {
+  // The window's last device row or column may reach a little past the editor's size: controls that lie beyond
+  // that size (a strip the editor left below its bottom edge) must not show in it.
+  const IRECT window(0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight));
   for (size_t i = 0; i < mControls.size(); i++)
   {
     IControl& control = *mControls[i];
     if (control.IsHidden()) continue;
-    if (pRegion && !control.GetRECT().Intersects(*pRegion)) continue;
+    const IRECT area = control.GetDrawRECT();
+    if (!area.Intersects(window) || (pRegion && !area.Intersects(*pRegion))) continue;
     cairo_save(mCairo);
     cairo_new_path(mCairo);
     control.Draw(*this);
@@ -797,7 +814,9 @@ void IGraphics::DrawRegion(cairo_t* cr, const IRECT& region)
   cairo_new_path(cr);
   cairo_rectangle(cr, region.L, region.T, region.W(), region.H());
   cairo_clip(cr);
+  mRedrawRegion = region;
   DrawControls(&region);
+  mRedrawRegion = IRECT();
   cairo_restore(cr);
   mCairo = nullptr;
   for (auto& pControl : mControls) pControl->SetClean();

@@ -71,6 +71,12 @@ struct IRECT
   IRECT GetScaled(float s) const { return IRECT(L * s, T * s, R * s, B * s); }
   /** The smallest rectangle on whole units that covers this one. */
   IRECT GetPixelAligned() const { return IRECT(std::floor(L), std::floor(T), std::ceil(R), std::ceil(B)); }
+  /** Grown outwards to whole device pixels at the given scale. */
+  IRECT GetPixelAligned(float scale) const
+  {
+    return IRECT(std::floor(L * scale) / scale, std::floor(T * scale) / scale, std::ceil(R * scale) / scale,
+                 std::ceil(B * scale) / scale);
+  }
 };
 
 /** Colour with opacity; every channel 0..255. */

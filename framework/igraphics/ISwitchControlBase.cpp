@@ -9,6 +9,8 @@ namespace igraphics {
 ISwitchControlBase::ISwitchControlBase(const IRECT& bounds, int paramIdx, IActionFunction actionFunc, int numStates)
 : IControl(bounds, paramIdx, std::move(actionFunc)), mNumStates(std::max(numStates, 1))
 {
+  // Every press steps the switch, the second of a quick pair too.
+  mDblAsSingleClick = true;
 }
 
 int ISwitchControlBase::GetSelectedIdx() const

@@ -10,6 +10,7 @@ IVButtonControl::IVButtonControl(const IRECT& bounds, IActionFunction actionFunc
 : IControl(bounds, kNoParameter, std::move(actionFunc)), IVectorBase(style, labelInButton, valueInButton),
   mShape(shape)
 {
+  mDblAsSingleClick = true;
   AttachIControl(this, label);
 }
 

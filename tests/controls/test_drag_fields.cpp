@@ -215,14 +215,14 @@ TEST_P(DragFieldFixture, DraggingStepsOncePerTenPixelsAndTheFineModifierGearsDow
   EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.54, 1e-9);
   g.MouseUp(x, y - 35.f);
 
-  // One 35 px move steps three times too; the 5 px left over from the last drag count towards the next step.
+  // One 35 px move steps three times too; the 5 px left over from the last drag are gone with its release.
   g.MouseDown(CellX(kRatioRect, 2), y); // the decimal point: selects the hundredths, changes nothing
   EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.54, 1e-9);
   g.MouseDrag(x, y - 35.f);
-  EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.58, 1e-9);
+  EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.57, 1e-9);
   // Down lowers.
   g.MouseDrag(x, y - 15.f);
-  EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.56, 1e-9);
+  EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.55, 1e-9);
   g.MouseUp(x, y - 15.f);
 
   // With the fine modifier 35 px are not one step.
@@ -230,8 +230,39 @@ TEST_P(DragFieldFixture, DraggingStepsOncePerTenPixelsAndTheFineModifierGearsDow
   g.MouseDown(CellX(kRatioRect, 2), y, fine);
   g.MouseDrag(x, y - 35.f, fine, 35);
   g.MouseUp(x, y - 35.f, fine);
-  EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.56, 1e-9);
+  EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), 1.55, 1e-9);
   EXPECT_NEAR(ratio->GetValue(), dlg.GetParam(WidgetDelegate::kRatio)->GetNormalized(), 1e-12);
+}
+
+TEST_P(DragFieldFixture, APressAfterADragThatLeftPixelsOverStepsOnceInItsHalf)
+{
+  MakeRatio();
+  const float x = CellX(kRatioRect, 3), point = CellX(kRatioRect, 2), y = UpperY(kRatioRect);
+  const IMouseMod plain(true), fine(true, false, true);
+  struct Case
+  {
+    const char* name;
+    float dragBy; // px, up is negative; one pixel at a time, pressed on the decimal point
+    IMouseMod mod;
+    bool clickUpper;
+    double after;
+  };
+  const Case cases[] = {
+    {"15 px up, a click below", -15.f, plain, false, 1.50},
+    {"15 px down, a click above", 15.f, plain, true, 1.50},
+    {"35 px up fine, a click below", -35.f, fine, false, 1.49},
+    {"5 px up, a click above", -5.f, plain, true, 1.51},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Set(WidgetDelegate::kRatio, 1.5);
+    g.MouseDown(point, y, c.mod);
+    g.MouseDrag(x, y + c.dragBy, c.mod, static_cast<int>(std::abs(c.dragBy)));
+    g.MouseUp(x, y + c.dragBy, c.mod);
+    g.Click(x, c.clickUpper ? UpperY(kRatioRect) : LowerY(kRatioRect));
+    EXPECT_NEAR(dlg.Value(WidgetDelegate::kRatio), c.after, 1e-9);
+  }
 }
 
 TEST_P(DragFieldFixture, ADoubleClickStepsLikeTwoPresses)

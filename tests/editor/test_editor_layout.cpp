@@ -162,6 +162,38 @@ TEST_F(EditorLayoutTest, TheTopSectionDrawsItsColours)
   EXPECT_NEAR(bottom.R, 75, 3);
 }
 
+TEST_F(EditorLayoutTest, TheMakersNameKeepsToItsBoxAndClearOfTheProductsName)
+{
+  for (const float scale : {0.8f, 1.f, 1.25f, 2.f})
+  {
+    SCOPED_TRACE(scale);
+    mPlug->mUIScale = scale;
+    IGraphicsHeadless& g = OpenEditor();
+    g.DrawAll();
+    // Per device column of the top bar: whether it holds ink of the grey maker's name or of the blue product's name.
+    int greyFirst = -1, greyLast = -1, blueFirst = -1;
+    for (int x = 0; x < int(200 * scale); ++x)
+      for (int y = 0; y < int(30 * scale); ++y)
+      {
+        const IColor c = g.GetDevicePixel(x, y);
+        if (c.B - c.R > 40 && blueFirst < 0)
+          blueFirst = x;
+        if (c.R > 80 && std::abs(c.R - c.B) < 16)
+        {
+          if (greyFirst < 0)
+            greyFirst = x;
+          greyLast = x;
+        }
+      }
+    ASSERT_GE(greyFirst, 0);
+    ASSERT_GE(blueFirst, 0);
+    EXPECT_GE(greyFirst, 10 * scale);
+    EXPECT_LT(greyLast, 110 * scale) << "inside its box (10,0)-(110,30)";
+    EXPECT_LT(greyLast + 1, blueFirst) << "a column of the bar between the two names";
+    EXPECT_GT(greyLast - greyFirst, 90 * scale) << "and not shrunk much below its box";
+  }
+}
+
 TEST_F(EditorLayoutTest, TheMainMenuAndItsSizeSubmenuHoldTheirItems)
 {
   OpenEditor();

@@ -347,6 +347,56 @@ TEST_F(EditorView, HoverFollowsThePointerAndDoubleClicksNeedTheServersTiming)
   EXPECT_DOUBLE_EQ(mPlug->GetParam(ProbePlug::kLevel)->GetNormalized(), 0.5);
 }
 
+TEST_F(EditorView, APressThatBecameADragArmsNoDoubleClick)
+{
+  Attach();
+  const int kx = int((ProbePlug::kKnob[0] + ProbePlug::kKnob[2]) / 2);
+  const int ky = int((ProbePlug::kKnob[1] + ProbePlug::kKnob[3]) / 2);
+  auto step = [&] {
+    XSync(mDisplay, False);
+    mFrame.mLoop.RunFor(10);
+  };
+  // Press on the knob's centre, drag up by dy (0: a click) and release, quickly.
+  auto quickDrag = [&](int dy) {
+    XTestFakeMotionEvent(mDisplay, -1, kx, ky, CurrentTime);
+    step();
+    XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+    step();
+    for (int i = 1; i <= 4 && dy; ++i)
+    {
+      XTestFakeMotionEvent(mDisplay, -1, kx, ky - dy * i / 4, CurrentTime);
+      step();
+    }
+    XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+    step();
+  };
+  auto level = [&] { return mPlug->GetParam(ProbePlug::kLevel)->GetNormalized(); };
+  const double start = level();
+
+  // Two drags from the same spot within the double-click time add up.
+  quickDrag(30);
+  const double once = level() - start;
+  ASSERT_GT(once, 0.05);
+  quickDrag(30);
+  EXPECT_NEAR(level() - start, 2 * once, 1e-6);
+  // A drag that came back to where it started is a drag too.
+  mFrame.mLoop.RunFor(int(IGraphicsLinux::kDoubleClickMs) + 150);
+  XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+  step();
+  XTestFakeMotionEvent(mDisplay, -1, kx, ky - 20, CurrentTime);
+  step();
+  XTestFakeMotionEvent(mDisplay, -1, kx, ky, CurrentTime);
+  step();
+  XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+  step();
+  const double back = level();
+  quickDrag(0);
+  EXPECT_DOUBLE_EQ(level(), back) << "a click right after a drag is a single click";
+  // A click and a quick second click still make a double click.
+  quickDrag(0);
+  EXPECT_DOUBLE_EQ(level(), 0.5);
+}
+
 TEST_F(EditorView, FramesRedrawOnlyWhatIsDirtyAndExposuresAreRepaired)
 {
   Attach();

@@ -360,6 +360,34 @@ TEST_F(KeyboardStripTest, WithTheStripHiddenItsControlsStayAttachedBelowTheWindo
   EXPECT_EQ(Keyboard().mMinNote, 36) << "the strip works once shown";
 }
 
+TEST_F(KeyboardStripTest, AHiddenStripShowsNoPixelInTheWindowsLastRow)
+{
+  // At these scales 631 rows do not make whole device rows: the last device row reaches past the
+  // editor's bottom edge, where the strip begins.
+  for (const float scale : {1.25f, 0.9f, 0.8f})
+  {
+    SCOPED_TRACE(scale);
+    mPlug->mUIScale = scale;
+    mPlug->mShowKeyboard = false;
+    IGraphicsHeadless& g = OpenEditor();
+    ASSERT_GT(g.ImageHeight(), 631 * scale);
+    const int last = g.ImageHeight() - 1;
+    auto lastRow = [&] {
+      g.DrawAll();
+      std::vector<IColor> row;
+      for (int x = 0; x < g.ImageWidth(); ++x)
+        row.push_back(g.GetDevicePixel(x, last));
+      return row;
+    };
+    const std::vector<IColor> shown = lastRow();
+    // The same row with every control below the editor's bottom edge hidden.
+    for (int i = 0; i < g.NControls(); ++i)
+      if (g.GetControl(i)->GetRECT().T >= 631.f)
+        g.GetControl(i)->Hide(true);
+    EXPECT_EQ(shown, lastRow());
+  }
+}
+
 TEST_F(KeyboardStripTest, TheStripLooksRight)
 {
   IGraphicsHeadless& g = OpenEditor();

@@ -291,9 +291,14 @@ void IVMultistageEnvelopeControl::OnMouseDrag(float x, float y, float dX, float 
 
 void IVMultistageEnvelopeControl::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 {
-  (void)mod;
+  // Outside the graph a quick second press is one more press (on the buttons); it holds no capture, so it starts
+  // no drag.
   if (!mGraphRect.Contains(x, y))
+  {
+    OnMouseDown(x, y, mod);
+    EndDrags();
     return;
+  }
   std::lock_guard<std::recursive_mutex> lock(mModelLock);
   Update(); // fit what the envelope holds now
   const float width = mCoords.size() >= 2 ? mCoords.back().x - mCoords.front().x : 0.f;
@@ -347,6 +352,7 @@ void IVMultistageEnvelopeControl::Draw(IGraphics& g)
     }
   }
 
+  g.PathClipRegion(GetDrawRECT().GetPixelAligned(g.GetTotalScale()));
   const IRECT& G = mGraphRect;
   g.FillRect(mBgColor, mRECT);
   g.DrawRect(mFrameColor, G, nullptr, 1.f);

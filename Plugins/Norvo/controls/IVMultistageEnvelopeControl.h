@@ -66,6 +66,8 @@ public:
   /** A press that never saw its release (hidden, a menu opened, the window lost the pointer) ends both drags. */
   void OnMouseCaptureLost() override;
   void Draw(IGraphics& g) override;
+  /** The node squares on the graph's edges reach half a pixel past the bounds. */
+  IRECT GetDrawRECT() const override { return mRECT.GetPadded(1.f); }
 
   const std::vector<EnvCoord>& GetCoords() const { return mCoords; }
   const IRECT& GetGraphRect() const { return mGraphRect; }

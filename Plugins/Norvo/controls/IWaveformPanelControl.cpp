@@ -44,6 +44,8 @@ void IWaveformPanelControl::Draw(IGraphics& g)
   const float L = mRECT.L, T = mRECT.T, R = mRECT.R, B = mRECT.B;
   auto y = [&](int i) { return static_cast<float>(0.5 * (T + B) - 0.5 * (B - T) * Sample(i)); };
 
+  // Samples beyond -1..1 would draw further than the outline's reach.
+  g.PathClipRegion(GetDrawRECT().GetPixelAligned(g.GetTotalScale()));
   g.FillRect(mBgColor, mRECT);
   g.DrawLine(mRasterColor, L, mMidY, R, mMidY);
   g.DrawLine(mRasterColor, 0.5f * (L + R), T, 0.5f * (L + R), B);
@@ -62,7 +64,7 @@ void IWaveformPanelControl::Draw(IGraphics& g)
   g.PathMoveTo(L, mMidY);
   for (int i = 0; i < mNumDrawPoints; i++) g.PathLineTo(L + i, y(i));
   g.PathLineTo(R, mMidY);
-  g.PathStroke(IPattern(mWaveColor), 1.5f);
+  g.PathStroke(IPattern(mWaveColor), kOutlineWidth);
 }
 
 } // namespace igraphics

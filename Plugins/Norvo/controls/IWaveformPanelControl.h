@@ -13,6 +13,8 @@ class IWaveformPanelControl : public IControl
 {
 public:
   static constexpr int kNumDrawPoints = 408;
+  static constexpr float kOutlineWidth = 1.5f;
+  static constexpr float kOutlineReach = 8.f; // miter limit 10 x half the outline width, whole pixels
 
   /** previewPoints: the preview's sample array, read at every draw (at least kNumDrawPoints samples; null draws a
    *  flat line). It must outlive the panel. */
@@ -24,6 +26,8 @@ public:
                         const IColor& rasterColor, const IColor& waveColor, const Waveform* preview);
 
   void Draw(IGraphics& g) override;
+  /** The outline's mitred corners reach up to ten half line widths past the samples, which span the bounds. */
+  IRECT GetDrawRECT() const override { return mRECT.GetPadded(kOutlineReach); }
 
   float GetMidY() const { return mMidY; }
   float GetScale() const { return mScale; }

@@ -41,6 +41,8 @@ int IFloatValueMouseDragControl::GetCellAt(float x) const
 void IFloatValueMouseDragControl::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
   if (IsDisabled()) return;
+  // Each press starts from zero: pixels an earlier drag left short of a step would shift this click's step.
+  mDragAccum = 0.f;
   const int I = mIntDigits;
   const int c = GetCellAt(x);
   int p = c == I ? c + 1 : c; // the decimal point selects the first fraction pair

@@ -10,6 +10,7 @@ namespace igraphics {
 ITabStripControl2::ITabStripControl2(const IRECT& bounds, TabChangedFunc tabChangedFunc)
 : IControl(bounds, kNoParameter), mTabChangedFunc(std::move(tabChangedFunc))
 {
+  mDblAsSingleClick = true;
 }
 
 ITabStripControl2::~ITabStripControl2() = default;

@@ -395,13 +395,22 @@ void IGraphicsLinux::HandleMotion(const XEvent& first)
 {
   // Only the latest of the movements queued right behind this one matters; the deltas still add up. A movement
   // past a release or a press belongs to another gesture and must wait for its turn.
+  // A press that became a drag is no click: the next press starts afresh, wherever it lands. Every movement counts,
+  // the skipped ones too, so that a drag back to its start still disarms.
+  auto disarmIfDragged = [this](const XMotionEvent& m) {
+    if ((m.state & (Button1Mask | Button2Mask | Button3Mask)) &&
+        (std::abs(m.x - mLastPressX) > kDoubleClickDistance || std::abs(m.y - mLastPressY) > kDoubleClickDistance))
+      mDoubleClickArmed = false;
+  };
   XEvent e = first;
+  disarmIfDragged(e.xmotion);
   while (XEventsQueued(mDisplay, QueuedAfterReading) > 0)
   {
     XEvent next;
     XPeekEvent(mDisplay, &next);
     if (next.type != MotionNotify || next.xmotion.window != mWindow) break;
     XNextEvent(mDisplay, &e);
+    disarmIfDragged(e.xmotion);
   }
   const XMotionEvent& m = e.xmotion;
   mLastEventTime = m.time;
