@@ -1,6 +1,6 @@
 #include "Norvo.h"
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "dsp/NorvoDSP.h"
 #include "WDL_Mutex.h"
 #include "dsp/SharedTables.h"

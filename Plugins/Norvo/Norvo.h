@@ -9,9 +9,9 @@
 #include "IVStyle.h"
 #include "WDL_String.h"
 
-#include "EnvelopePresetList.h"
-#include "GlobalParams.h"
-#include "Params.h"
+#include "presets/EnvelopePresetList.h"
+#include "model/GlobalParams.h"
+#include "model/Params.h"
 
 class EditorWidgetAccess;
 template <typename T>

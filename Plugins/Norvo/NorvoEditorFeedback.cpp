@@ -2,8 +2,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "EditorTags.h"
-#include "EditorWidgetAccess.h"
+#include "editor/EditorTags.h"
+#include "editor/EditorWidgetAccess.h"
 #include "IControl.h"
 #include "IGraphics.h"
 #include "IPopupMenu.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "IPopupMenu.h"
 #include "Norvo.h"
-#include "PatchRandom.h"
-#include "PresetJson.h"
-#include "SysexImport.h"
+#include "presets/PatchRandom.h"
+#include "presets/PresetJson.h"
+#include "sysex/SysexImport.h"
 #include "dsp/NorvoDSP.h"
 
 using iplug::igraphics::DiskPresetItem;

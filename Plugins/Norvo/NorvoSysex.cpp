@@ -7,10 +7,10 @@
 
 #include <sys/stat.h>
 
-#include "AtomicFileWriter.h"
-#include "DiskPresetManager.h"
+#include "presets/AtomicFileWriter.h"
+#include "presets/DiskPresetManager.h"
 #include "Norvo.h"
-#include "SysexImport.h"
+#include "sysex/SysexImport.h"
 #include "UTF8.h"
 
 namespace

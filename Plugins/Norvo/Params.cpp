@@ -1,6 +1,6 @@
 #include "Norvo.h"
-#include "ParamTable.h"
-#include "ShapePowCurve.h"
+#include "model/ParamTable.h"
+#include "model/ShapePowCurve.h"
 
 using iplug::IParam;
 

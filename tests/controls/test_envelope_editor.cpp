@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 #include "IGraphicsHeadless.h"
 #include "controls/IVMultistageEnvelopeControl.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 #include "_Shared/Controls/IFloatValueMouseDragControl.h"
 #include "_Shared/Controls/IFrameLabelControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"

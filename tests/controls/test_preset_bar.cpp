@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "IGraphicsHeadless.h"
 #include "UTF8.h"
 #include "controls/IPresetNameControl.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 #include "dsp/Lfo.h"
 #include "dsp/ModMatrix.h"
 #include "dsp/MultistageEnvelope.h"

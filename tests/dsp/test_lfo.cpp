@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 #include "dsp/Lfo.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <limits>
 #include <mutex>
 
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 #include "dsp/WaveTableOsc.h"
 #include "dsp/Waveform.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Params.h"
+#include "model/Params.h"
 #include "dsp/RealFft.h"
 #include "dsp/WaveTableOsc.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "EditorLayout.h"
-#include "EditorTags.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
 

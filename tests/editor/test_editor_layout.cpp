@@ -12,8 +12,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "EditorLayout.h"
-#include "EditorTags.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "IPanelControl.h"
 #include "ITextControl.h"

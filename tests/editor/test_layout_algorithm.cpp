@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "EditorTags.h"
-#include "GlobalParams.h"
+#include "editor/EditorTags.h"
+#include "model/GlobalParams.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
 #include "controls/IVMultistageEnvelopeControl.h"

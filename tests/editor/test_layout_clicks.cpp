@@ -7,7 +7,7 @@
 #include <string>
 
 #include "EditorFixture.h"
-#include "Params.h"
+#include "model/Params.h"
 #include "controls/IVMultistageEnvelopeControl.h"
 
 using namespace editortest;

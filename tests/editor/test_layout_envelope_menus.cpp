@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "EditorLayout.h"
-#include "EditorTags.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "IPanelControl.h"
 #include "Norvo.h"

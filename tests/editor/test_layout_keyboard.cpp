@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "EditorLayout.h"
-#include "EditorTags.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
 #include "controls/IVMultistageEnvelopeControl.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "EditorLayout.h"
-#include "EditorTags.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "ITextControl.h"
 #include "Norvo.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "EditorLayout.h"
-#include "EditorTags.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "IVLabelControl.h"
 #include "Norvo.h"
-#include "Params.h"
+#include "model/Params.h"
 #include "_Shared/Controls/IDropdownPanelControl.h"
 #include "_Shared/Controls/IFloatValueMouseDragControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"

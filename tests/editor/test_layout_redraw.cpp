@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "Params.h"
+#include "model/Params.h"
 
 using namespace editortest;
 

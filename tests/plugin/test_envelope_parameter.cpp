@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "EnvelopeParameter.h"
+#include "model/EnvelopeParameter.h"
 
 namespace
 {

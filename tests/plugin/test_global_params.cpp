@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 
 namespace
 {

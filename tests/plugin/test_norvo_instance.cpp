@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "NorvoTestSupport.h"
-#include "ParamTable.h"
-#include "PresetJson.h"
+#include "model/ParamTable.h"
+#include "presets/PresetJson.h"
 #include "dsp/NorvoDSP.h"
 #include "dsp/SimpleOsc.h"
 #include "dsp/Waveform.h"

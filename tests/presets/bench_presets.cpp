@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "Norvo.h"
-#include "PresetJson.h"
+#include "presets/PresetJson.h"
 #include "TempDir.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AtomicFileWriter.h"
+#include "presets/AtomicFileWriter.h"
 #include "FileSizeLimit.h"
 #include "TempDir.h"
 #include "support/Unprivileged.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "TempDir.h"
 
 using iplug::igraphics::DiskPresetDirectory;

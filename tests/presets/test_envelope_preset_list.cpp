@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "EnvelopePresetList.h"
+#include "presets/EnvelopePresetList.h"
 #include "TempDir.h"
 
 TEST(EnvelopePresetList, ListsFilesOfTheFolderByTheNameRuleWithTheirPaths)

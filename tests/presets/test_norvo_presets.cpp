@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "FileSizeLimit.h"
 #include "IPopupMenu.h"
 #include "Norvo.h"
-#include "PresetJson.h"
-#include "SysexImport.h"
+#include "presets/PresetJson.h"
+#include "sysex/SysexImport.h"
 #include "TempDir.h"
 #include "support/Unprivileged.h"
 

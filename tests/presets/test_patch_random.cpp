@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PatchRandom.h"
+#include "presets/PatchRandom.h"
 
 TEST(PatchRandom, UnitDrawStaysBelowOne)
 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PresetJson.h"
+#include "presets/PresetJson.h"
 #include "TempDir.h"
 
 namespace

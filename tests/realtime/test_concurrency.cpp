@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "EditorTags.h"
-#include "GlobalParams.h"
+#include "editor/EditorTags.h"
+#include "model/GlobalParams.h"
 #include "IByteChunk.h"
 #include "IGraphicsHeadless.h"
 #include "IMidiMsg.h"
 #include "Norvo.h"
-#include "SynthPreset.h"
+#include "model/SynthPreset.h"
 #include "TempDir.h"
 
 using iplug::IMidiMsg;

@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 #include "IByteChunk.h"
 #include "IMidiMsg.h"
 #include "Norvo.h"
 #include "RealtimeProbe.h"
 #include "ScopedFlushDenormals.h"
-#include "SynthPreset.h"
+#include "model/SynthPreset.h"
 #include "TempDir.h"
 #include "dsp/NorvoDSP.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "AlgorithmLayout.h"
-#include "GlobalParams.h"
+#include "model/GlobalParams.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
 #include "WaveShapes.h"

@@ -11,8 +11,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "EditorLayout.h"
-#include "EditorTags.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
 #include "TempDir.h"

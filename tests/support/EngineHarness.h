@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "EnvelopeParameter.h"
-#include "GlobalParams.h"
+#include "model/EnvelopeParameter.h"
+#include "model/GlobalParams.h"
 #include "IMidiMsg.h"
-#include "ParamTable.h"
-#include "Params.h"
+#include "model/ParamTable.h"
+#include "model/Params.h"
 #include "ScopedFlushDenormals.h"
 #include "dsp/NorvoDSP.h"
 #include "dsp/NorvoVoice.h"

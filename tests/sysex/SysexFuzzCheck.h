@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HardwarePreset.h"
-#include "SysexImport.h"
+#include "sysex/HardwarePreset.h"
+#include "sysex/SysexImport.h"
 
 namespace sysextest
 {

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "HardwarePreset.h"
-#include "SysexImport.h"
+#include "sysex/HardwarePreset.h"
+#include "sysex/SysexImport.h"
 #include "SysexTestBanks.h"
 
 using ordered_json = nlohmann::ordered_json;

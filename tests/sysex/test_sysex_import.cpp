@@ -16,11 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "FileSizeLimit.h"
 #include "Norvo.h"
-#include "PresetJson.h"
-#include "SysexImport.h"
+#include "presets/PresetJson.h"
+#include "sysex/SysexImport.h"
 #include "SysexTestBanks.h"
 #include "TempDir.h"
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "SysexImport.h"
+#include "sysex/SysexImport.h"
 #include "SysexTestBanks.h"
 #include "TempDir.h"
 

@@ -20,7 +20,7 @@
 
 #include "HostModule.h"
 #include "HostPlugin.h"
-#include "ParamTable.h"
+#include "model/ParamTable.h"
 #include "TempDir.h"
 
 using namespace vst3;

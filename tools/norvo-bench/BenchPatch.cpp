@@ -1,6 +1,6 @@
 #include "BenchPatch.h"
 
-#include "Params.h"
+#include "model/Params.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "dsp/VoiceLaneGroup.h"
 #include "BenchSession.h"
 #include "CallgrindRun.h"
-#include "EnvelopeParameter.h"
+#include "model/EnvelopeParameter.h"
 #include "Norvo.h"
 #include "VoiceAllocator.h"
 #include "dsp/PerlinOsc.h"

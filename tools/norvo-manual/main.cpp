@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "EditorLayout.h"
+#include "editor/EditorLayout.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
 

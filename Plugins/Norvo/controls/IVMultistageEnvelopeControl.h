@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "EnvelopeParameter.h"
+#include "model/EnvelopeParameter.h"
 #include "IControl.h"
 #include "IGraphics.h"
 #include "ISVG.h"

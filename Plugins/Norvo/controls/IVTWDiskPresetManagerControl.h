@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "DiskPresetManager.h"
+#include "presets/DiskPresetManager.h"
 #include "IControl.h"
 #include "IPopupMenu.h"
 #include "WDL_PtrList.h"

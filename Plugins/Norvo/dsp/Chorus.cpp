@@ -1,4 +1,4 @@
-#include "Chorus.h"
+#include "dsp/Chorus.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,4 +1,4 @@
-#include "Delay.h"
+#include "dsp/Delay.h"
 
 double Delay::GetQNScalar(int division)
 {

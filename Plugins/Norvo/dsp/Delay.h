@@ -4,7 +4,7 @@
 // (DelayLine). A line that holds only zeros and gets a zero input leaves the
 // engine free to skip it: its output is then the dry term alone.
 
-#include "DelayLine.h"
+#include "dsp/DelayLine.h"
 
 class Delay
 {

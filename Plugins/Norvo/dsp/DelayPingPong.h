@@ -6,7 +6,7 @@
 // after 2t, and so on. Lines hold 5 s (at least one sample) and are silent
 // together, as the mono line is alone (DelayLine).
 
-#include "DelayLine.h"
+#include "dsp/DelayLine.h"
 
 class DelayPingPong
 {

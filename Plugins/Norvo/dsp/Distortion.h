@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ParamUnits.h"
+#include "model/ParamUnits.h"
 
 struct Distortion
 {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "EnvelopeParameter.h"
+#include "model/EnvelopeParameter.h"
 
 class EnvelopeSnapshot
 {

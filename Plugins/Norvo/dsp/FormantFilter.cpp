@@ -1,4 +1,4 @@
-#include "FormantFilter.h"
+#include "dsp/FormantFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "VoiceFilter.h"
-#include "WaveTableOsc.h"
+#include "dsp/VoiceFilter.h"
+#include "dsp/WaveTableOsc.h"
 
 namespace lanes
 {

@@ -1,12 +1,12 @@
-#include "Lfo.h"
+#include "dsp/Lfo.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "GlobalParams.h"
-#include "LaneMath.h"
-#include "LanesSse2.h"
-#include "VoiceLaneGroup.h"
+#include "model/GlobalParams.h"
+#include "dsp/LaneMath.h"
+#include "dsp/LanesSse2.h"
+#include "dsp/VoiceLaneGroup.h"
 
 float Lfo::GetQNScalar(int division)
 {

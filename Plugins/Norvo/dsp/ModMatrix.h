@@ -7,10 +7,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "GlobalParams.h"
-#include "Lfo.h"
-#include "MultistageEnvelope.h"
-#include "RelaxedAtomic.h"
+#include "model/GlobalParams.h"
+#include "dsp/Lfo.h"
+#include "dsp/MultistageEnvelope.h"
+#include "model/RelaxedAtomic.h"
 
 /** Accumulators of ModMatrix::mTargets. */
 enum EModTarget

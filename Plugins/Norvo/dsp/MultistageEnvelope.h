@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EnvelopeParameter.h"
+#include "model/EnvelopeParameter.h"
 #include "WDL_String.h"
 
 enum EEnvState

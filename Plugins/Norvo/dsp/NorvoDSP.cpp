@@ -2,17 +2,17 @@
 // block processing and the effect chain. The setter is NorvoDSPSetParam.cpp,
 // the voice NorvoVoice.cpp.
 
-#include "NorvoDSP.h"
+#include "dsp/NorvoDSP.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 
-#include "Lfo.h"
-#include "NorvoVoice.h"
-#include "ParamUnits.h"
-#include "SimpleOsc.h"
+#include "dsp/Lfo.h"
+#include "dsp/NorvoVoice.h"
+#include "model/ParamUnits.h"
+#include "dsp/SimpleOsc.h"
 
 namespace
 {

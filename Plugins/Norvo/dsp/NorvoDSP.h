@@ -19,22 +19,22 @@
 #include <mutex>
 #include <vector>
 
-#include "Chorus.h"
-#include "Delay.h"
-#include "DelayPingPong.h"
-#include "Distortion.h"
-#include "EngineCommandQueue.h"
-#include "EnvelopeSnapshot.h"
-#include "FastRandom.h"
-#include "GlobalParams.h"
+#include "dsp/Chorus.h"
+#include "dsp/Delay.h"
+#include "dsp/DelayPingPong.h"
+#include "dsp/Distortion.h"
+#include "dsp/EngineCommandQueue.h"
+#include "dsp/EnvelopeSnapshot.h"
+#include "dsp/FastRandom.h"
+#include "model/GlobalParams.h"
 #include "LogParamSmooth.h"
 #include "MidiSynth.h"
-#include "Reverb.h"
-#include "VintageConverter.h"
-#include "VoiceLaneGroup.h"
+#include "dsp/Reverb.h"
+#include "dsp/VintageConverter.h"
+#include "dsp/VoiceLaneGroup.h"
 #include "WDL_PtrList.h"
 #include "WDL_TypedBuf.h"
-#include "WaveTableOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 // The engine's smoothed per-sample channels, handed to the voices as inputs.
 enum ESmoothedParam

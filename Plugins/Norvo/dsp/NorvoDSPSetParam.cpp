@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "IMidiMsg.h"
-#include "NorvoDSP.h"
-#include "NorvoVoice.h"
-#include "ParamUnits.h"
-#include "Params.h"
+#include "dsp/NorvoDSP.h"
+#include "dsp/NorvoVoice.h"
+#include "model/ParamUnits.h"
+#include "model/Params.h"
 
 template <typename T>
 void NorvoDSP<T>::SetParam(int paramIdx, double value)

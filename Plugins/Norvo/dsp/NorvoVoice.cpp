@@ -16,12 +16,12 @@
 //             lane back into the voice (phases, FM inputs, filter state) and
 //             steps the modulation sources over the rest of the chunk.
 
-#include "NorvoVoice.h"
+#include "dsp/NorvoVoice.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "ParamUnits.h"
+#include "model/ParamUnits.h"
 #include "WDL_String.h"
 
 template <typename T>

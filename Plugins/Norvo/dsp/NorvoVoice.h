@@ -13,13 +13,13 @@
 #include <cmath>
 #include <memory>
 
-#include "ModMatrix.h"
-#include "MultistageEnvelope.h"
-#include "NorvoDSP.h"
+#include "dsp/ModMatrix.h"
+#include "dsp/MultistageEnvelope.h"
+#include "dsp/NorvoDSP.h"
 #include "SynthVoice.h"
-#include "VoiceFilter.h"
-#include "VoiceLaneGroup.h"
-#include "WaveTableOsc.h"
+#include "dsp/VoiceFilter.h"
+#include "dsp/VoiceLaneGroup.h"
+#include "dsp/WaveTableOsc.h"
 
 template <typename T>
 class NorvoDSP<T>::Voice : public iplug::SynthVoice

@@ -1,4 +1,4 @@
-#include "PerlinOsc.h"
+#include "dsp/PerlinOsc.h"
 
 #include <cmath>
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "PhaseWrap.h"
+#include "dsp/PhaseWrap.h"
 
 class PerlinOsc
 {

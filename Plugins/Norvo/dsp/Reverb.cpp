@@ -1,4 +1,4 @@
-#include "Reverb.h"
+#include "dsp/Reverb.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <emmintrin.h>
 
-#include "ParamUnits.h"
+#include "model/ParamUnits.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "SVFilter.h"
+#include "dsp/SVFilter.h"
 
 class Reverb
 {

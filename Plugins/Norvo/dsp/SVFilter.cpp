@@ -1,4 +1,4 @@
-#include "SVFilter.h"
+#include "dsp/SVFilter.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "SharedTables.h"
+#include "dsp/SharedTables.h"
 
-#include "EnvelopeParameter.h"
-#include "PerlinOsc.h"
-#include "SimpleOsc.h"
-#include "WaveTableOsc.h"
+#include "model/EnvelopeParameter.h"
+#include "dsp/PerlinOsc.h"
+#include "dsp/SimpleOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 void AcquireSharedTables()
 {

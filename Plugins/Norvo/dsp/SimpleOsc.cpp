@@ -1,4 +1,4 @@
-#include "SimpleOsc.h"
+#include "dsp/SimpleOsc.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "FastRandom.h"
-#include "PhaseWrap.h"
+#include "dsp/FastRandom.h"
+#include "dsp/PhaseWrap.h"
 
 struct LfoParams;
 

@@ -1,8 +1,8 @@
-#include "VoiceFilter.h"
+#include "dsp/VoiceFilter.h"
 
 #include <algorithm>
 
-#include "ParamUnits.h"
+#include "model/ParamUnits.h"
 
 namespace
 {

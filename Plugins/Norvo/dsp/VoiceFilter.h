@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "FormantFilter.h"
+#include "dsp/FormantFilter.h"
 
 class VoiceFilter
 {

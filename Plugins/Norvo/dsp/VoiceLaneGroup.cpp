@@ -1,11 +1,11 @@
-#include "VoiceLaneGroup.h"
+#include "dsp/VoiceLaneGroup.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
 
-#include "WaveTableOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "MultistageEnvelope.h"
+#include "dsp/MultistageEnvelope.h"
 
 struct VoiceLaneGroup
 {

@@ -5,8 +5,8 @@
 // ladder, each lane exactly as one voice computes alone. Included by the
 // kernel files only, after their lane set.
 
-#include "LaneMath.h"
-#include "VoiceLaneGroup.h"
+#include "dsp/LaneMath.h"
+#include "dsp/VoiceLaneGroup.h"
 
 namespace lanes
 {

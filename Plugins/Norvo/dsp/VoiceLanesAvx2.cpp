@@ -5,19 +5,19 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Lfo.h"
-#include "SimpleOsc.h"
-#include "TargetAvx2.h"
-#include "VoiceFilter.h"
-#include "VoiceLaneGroup.h"
-#include "WaveTableOsc.h"
+#include "dsp/Lfo.h"
+#include "dsp/SimpleOsc.h"
+#include "dsp/TargetAvx2.h"
+#include "dsp/VoiceFilter.h"
+#include "dsp/VoiceLaneGroup.h"
+#include "dsp/WaveTableOsc.h"
 
 NORVO_BEGIN_AVX2
 namespace
 {
-#include "LanesAvx2.h"
+#include "dsp/LanesAvx2.h"
 } // namespace
-#include "VoiceLaneKernel.h"
+#include "dsp/VoiceLaneKernel.h"
 
 void RenderVoiceLanesAvx2(VoiceLaneGroup* const* groups, int count, int n)
 {

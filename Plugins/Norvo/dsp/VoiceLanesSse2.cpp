@@ -1,5 +1,5 @@
-#include "LanesSse2.h"
-#include "VoiceLaneKernel.h"
+#include "dsp/LanesSse2.h"
+#include "dsp/VoiceLaneKernel.h"
 
 void RenderVoiceLanesSse2(VoiceLaneGroup* const* groups, int count, int n)
 {

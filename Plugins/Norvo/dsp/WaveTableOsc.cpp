@@ -1,12 +1,12 @@
-#include "WaveTableOsc.h"
+#include "dsp/WaveTableOsc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
 
-#include "Params.h"
-#include "RealFft.h"
+#include "model/Params.h"
+#include "dsp/RealFft.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "PhaseWrap.h"
+#include "dsp/PhaseWrap.h"
 
 struct OpParams;
 

@@ -1,12 +1,12 @@
-#include "Waveform.h"
+#include "dsp/Waveform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
-#include "GlobalParams.h"
-#include "PhaseWrap.h"
-#include "WaveTableOsc.h"
+#include "model/GlobalParams.h"
+#include "dsp/PhaseWrap.h"
+#include "dsp/WaveTableOsc.h"
 
 namespace
 {

@@ -1,0 +1,57 @@
+// How an instance gets its editor: the graphics maker and the layout function, installed into
+// every new instance through the registration below.
+
+#include "editor/EditorLayout.h"
+#include "IGraphicsLinux.h"
+#include "Norvo.h"
+#include "OpenDocument.h"
+
+using namespace iplug;
+using namespace iplug::igraphics;
+
+EditorPlatform EditorPlatform::Linux()
+{
+  EditorPlatform platform;
+  platform.makeGraphics = [](IEditorDelegate& dlg, int width, int height, int fps, float scale) -> IGraphics* {
+    const Config config = Norvo::MakeConfig();
+    auto* pGraphics = new IGraphicsLinux(dlg, width, height, fps, scale);
+    pGraphics->SetBundleID(config.bundleID);
+    pGraphics->SetAppGroupID(config.appGroupID);
+    pGraphics->SetSharedResourcesSubPath("Norvo");
+    return pGraphics;
+  };
+  platform.openDocument = [](const char* path) { return OpenDocument(path); };
+  return platform;
+}
+
+namespace NorvoEditor
+{
+int EditorHeight(bool showKeyboard)
+{
+  return showKeyboard ? Norvo::kEditorHeight : Norvo::kEditorHeightNoKeyboard;
+}
+
+void Install(Norvo& plug, const EditorPlatform& platform)
+{
+  Norvo* pPlug = &plug;
+  plug.mEditorWidgets = &WidgetAccess();
+  plug.mMakeGraphicsFunc = [pPlug, make = platform.makeGraphics]() -> IGraphics* {
+    if (!make)
+      return nullptr;
+    return make(*pPlug, Norvo::kEditorWidth, EditorHeight(pPlug->mShowKeyboard), kFPS, pPlug->mUIScale);
+  };
+  plug.mLayoutFunc = [pPlug, platform](IGraphics* pGraphics) {
+    if (pGraphics)
+      LayoutEditor(*pPlug, *pGraphics, platform);
+  };
+}
+} // namespace NorvoEditor
+
+namespace
+{
+// Linking the editor layer gives every instance made afterwards the X11 editor.
+const bool sEditorRegistered = [] {
+  Norvo::SetEditorInstaller([](Norvo& plug) { NorvoEditor::Install(plug, EditorPlatform::Linux()); });
+  return true;
+}();
+} // namespace
