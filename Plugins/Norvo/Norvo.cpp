@@ -1,5 +1,6 @@
 #include "Norvo.h"
 
+#include "EditorFeedback.h"
 #include "presets/DiskPresetManager.h"
 #include "dsp/NorvoDSP.h"
 #include "WDL_Mutex.h"
@@ -16,12 +17,6 @@ WDL_Mutex& InstanceLock()
 {
   static WDL_Mutex sLock;
   return sLock;
-}
-
-std::atomic<Norvo::EditorInstaller>& EditorInstallerSlot()
-{
-  static std::atomic<Norvo::EditorInstaller> sInstaller{nullptr};
-  return sInstaller;
 }
 } // namespace
 
@@ -59,7 +54,7 @@ Config Norvo::MakeConfig()
 Norvo::Norvo(const InstanceInfo& info)
   : NorvoBase(info, MakeConfig())
 {
-  // Recursive: MakePlug already holds it; direct construction (tests) takes it here.
+  // Recursive: MakeNorvo already holds it; direct construction (tests) takes it here.
   WDL_MutexLock lock(&InstanceLock());
 
   AcquireSharedTables();
@@ -68,8 +63,6 @@ Norvo::Norvo(const InstanceInfo& info)
   mDSP = new NorvoDSP<double>(kNumVoices, mGlobalParams);
   mWaveformPreview = new Waveform(mGlobalParams, kNumPreviewPoints);
   mParamDisplay = nullptr;
-  if (EditorInstaller install = GetEditorInstaller())
-    install(*this);
 
   mDiskPresetManager = new igraphics::DiskPresetManager(mPresetsPath.Get(), "preset", false);
   mDiskPresetManager->Init();
@@ -101,16 +94,6 @@ Norvo::~Norvo()
   mDiskPresetManager = nullptr;
 }
 
-void Norvo::SetEditorInstaller(EditorInstaller installer)
-{
-  EditorInstallerSlot().store(installer);
-}
-
-Norvo::EditorInstaller Norvo::GetEditorInstaller()
-{
-  return EditorInstallerSlot().load();
-}
-
 bool Norvo::LoadFirstPreset()
 {
   return LoadPreset(0);
@@ -125,7 +108,7 @@ void Norvo::MakeInitPresetCurrent()
   ModifyCurrentPreset("Init");
 }
 
-NorvoBase* MakePlug(const InstanceInfo& info)
+Norvo* MakeNorvo(const InstanceInfo& info)
 {
   WDL_MutexLock lock(&InstanceLock());
   return new Norvo(info);

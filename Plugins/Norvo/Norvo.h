@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 #include "model/GlobalParams.h"
 #include "model/Params.h"
 
-class EditorWidgetAccess;
+class EditorFeedback;
 template <typename T>
 class NorvoDSP;
 class PatchRandom;
@@ -62,12 +63,6 @@ public:
   explicit Norvo(const iplug::InstanceInfo& info);
   ~Norvo() override;
 
-  /** Gives a new instance its editor (graphics maker and layout function). The editor layer
-   *  registers one when it is linked in; without one an instance has no editor. */
-  using EditorInstaller = void (*)(Norvo& plug);
-  static void SetEditorInstaller(EditorInstaller installer);
-  static EditorInstaller GetEditorInstaller();
-
   /** The configuration every instance is built with. */
   static iplug::Config MakeConfig();
 
@@ -96,8 +91,9 @@ public:
   void ResetPatchControls(bool toDefaults);
   /** On every editor opening: rings, inverted waveform pictures, "PB RANGE" and the preview as the sound is. */
   void ShowSoundInEditor();
-  /** The widget operations of the editor layer (installed with the editor; null without one). */
-  const EditorWidgetAccess* mEditorWidgets = nullptr;
+  /** The editor layer's side of the feedback, which NorvoEditor::Install gives the instance; null without
+   *  an editor layer. The functions above hand it their work on the UI thread. */
+  std::unique_ptr<EditorFeedback> mEditorFeedback;
   /** The main thread's idle step: renders the preview again once the engine has taken the values
    *  that were still queued when it was last rendered. */
   void OnIdleFeedback();
@@ -121,16 +117,6 @@ public:
                                     const std::vector<iplug::igraphics::ISVG>& inverseSVGs,
                                     const std::function<void(int)>& mouseOverFunc);
 
-  // Editor hooks besides the dialogs and the message function: installed by the layout, cleared
-  // by OnUIClose, so that nothing reaches into a closed editor.
-  /** Writes a parameter's name and display text into the read-out box. */
-  std::function<void(int paramIdx)> mShowParamInDisplay;
-  /** Writes mPresetName and mPresetCategory into the preset bar and the read-out box. */
-  std::function<void()> mShowPresetName;
-  /** Rebuilds the preset bar's menu after a rescan and selects position selectedIndex. */
-  std::function<void(int selectedIndex)> mRebuildPresetMenu;
-  /** Refits the editor of an envelope that was replaced (skipped when that editor is missing). */
-  std::function<void(int envelope)> mRefitEnvelopeEditor;
 
   // Settings file
   void LoadSettings();
@@ -285,6 +271,8 @@ public:
     StyleMouseDragFloatC, StyleMouseDragFloatD, StyleLabel, StyleButton;
 
 private:
+  /** The editor feedback while an editor is open, else null. */
+  EditorFeedback* OpenEditorFeedback() const;
   // Asked for off the main thread, done by OnIdleFeedback.
   mutable std::atomic<bool> mPresetNameToUI{false};
   std::atomic<bool> mCustomControlsToUI{false};
@@ -298,5 +286,6 @@ private:
   void ApplyControllerRules(const iplug::IMidiMsg& msg);
 };
 
-/** Makes one instance under the process-wide instance lock. */
-NorvoBase* MakePlug(const iplug::InstanceInfo& info);
+/** Makes one instance under the process-wide instance lock, without an editor (the bundle's MakePlug gives
+ *  it one). */
+Norvo* MakeNorvo(const iplug::InstanceInfo& info);

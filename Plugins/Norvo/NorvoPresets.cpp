@@ -12,6 +12,7 @@
 #include "presets/DiskPresetManager.h"
 #include "IPopupMenu.h"
 #include "Norvo.h"
+#include "EditorFeedback.h"
 #include "presets/PatchRandom.h"
 #include "presets/PresetJson.h"
 #include "sysex/SysexImport.h"
@@ -261,8 +262,8 @@ void Norvo::SavePreset()
   // A file outside the tree is not listed; the index then becomes 0.
   mPresetIndex = mDiskPresetManager->GetPresetIndexByPath(WDL_String(path.c_str()));
   ModifyCurrentPreset(stem.c_str());
-  if (GetUI() && mRebuildPresetMenu)
-    mRebuildPresetMenu(mPresetIndex);
+  if (EditorFeedback* pEditor = OpenEditorFeedback())
+    pEditor->RebuildPresetMenu(mPresetIndex);
   UpdateDisplayPresetName();
 }
 
@@ -377,8 +378,8 @@ void Norvo::LoadAndActivateEnvelopePresetFile(const std::string& path, Envelope 
   if (!PresetJson::ReadFile(path, preset))
     return;
   mGlobalParams->SetEnvelopeParams(envelope, preset.envelope);
-  if (GetUI() && mRefitEnvelopeEditor)
-    mRefitEnvelopeEditor(envelope);
+  if (EditorFeedback* pEditor = OpenEditorFeedback())
+    pEditor->RefitEnvelopeEditor(envelope);
 }
 
 // Init sound and random patch

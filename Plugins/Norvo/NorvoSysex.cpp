@@ -10,6 +10,7 @@
 #include "presets/AtomicFileWriter.h"
 #include "presets/DiskPresetManager.h"
 #include "Norvo.h"
+#include "EditorFeedback.h"
 #include "sysex/SysexImport.h"
 #include "UTF8.h"
 
@@ -128,8 +129,8 @@ void Norvo::ImportSysex()
   }
 
   RescanPresets();
-  if (GetUI() && mRebuildPresetMenu)
-    mRebuildPresetMenu(0);
+  if (EditorFeedback* pEditor = OpenEditorFeedback())
+    pEditor->RebuildPresetMenu(0);
 
   const std::string folderName = BankFolderName(chosen.Get());
   const std::string whereToFind =

@@ -65,12 +65,6 @@ IPlugVST3::~IPlugVST3()
     mHostContext->release();
 }
 
-FUnknown* IPlugVST3::CreateInstance()
-{
-  IPlugVST3* plug = MakePlug(InstanceInfo{});
-  return plug ? static_cast<IAudioProcessor*>(plug) : nullptr;
-}
-
 void IPlugVST3::SetEditorViewFactory(EditorViewFactory factory) { gEditorViewFactory.store(factory); }
 
 void IPlugVST3::SetEditorTimerActive(bool active)

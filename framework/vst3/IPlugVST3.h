@@ -96,8 +96,14 @@ public:
   IPlugVST3(const InstanceInfo& info, const Config& config);
   ~IPlugVST3() override;
 
-  /** The factory's creation function: MakePlug, returned as its IAudioProcessor. */
-  static vst3::FUnknown* CreateInstance();
+  /** The factory's creation function: MakePlug, returned as its IAudioProcessor. Inline, so that only the
+   *  module entry, which a bundle alone compiles, needs a MakePlug: libraries and tests built on this class
+   *  make their instances themselves. */
+  static vst3::FUnknown* CreateInstance()
+  {
+    IPlugVST3* plug = MakePlug(InstanceInfo{});
+    return plug ? static_cast<vst3::IAudioProcessor*>(plug) : nullptr;
+  }
 
   /** Editor seam: makes the view for createView("editor"), or returns null. */
   using EditorViewFactory = vst3::IPlugView* (*)(IPlugVST3& plug);

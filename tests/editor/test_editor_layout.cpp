@@ -589,9 +589,6 @@ TEST_F(EditorLayoutTest, OpeningAndClosingAHundredTimesLeavesNoHookIntoTheEditor
   EXPECT_FALSE(mPlug->mSaveFileDialog);
   EXPECT_FALSE(mPlug->mOpenFileDialog);
   EXPECT_FALSE(mPlug->mShowMessage);
-  EXPECT_FALSE(mPlug->mShowParamInDisplay);
-  EXPECT_FALSE(mPlug->mShowPresetName);
-  EXPECT_FALSE(mPlug->mRebuildPresetMenu);
 
   // With the editor closed, a save and an import (given dialogs of their own) work and show nothing.
   const fs::path target = mSettingsDir / "Presets" / "Closed.preset";
@@ -608,16 +605,19 @@ TEST_F(EditorLayoutTest, OpeningAndClosingAHundredTimesLeavesNoHookIntoTheEditor
   EXPECT_TRUE(fs::is_directory(mSettingsDir / "Presets" / "Closed Bank"));
 }
 
-TEST_F(EditorLayoutTest, WithoutARegisteredEditorAnInstanceHasNone)
+TEST_F(EditorLayoutTest, AnInstanceHasAnEditorOnlyOnceTheEditorLayerIsInstalled)
 {
-  const Norvo::EditorInstaller installer = Norvo::GetEditorInstaller();
-  ASSERT_NE(installer, nullptr) << "linking the editor layer registers it";
-  Norvo::SetEditorInstaller(nullptr);
-  auto bare = MakeInstance();
-  Norvo::SetEditorInstaller(installer);
+  std::unique_ptr<Norvo> bare(MakeNorvo(iplug::InstanceInfo{}));
   EXPECT_FALSE(bare->mMakeGraphicsFunc);
   EXPECT_FALSE(bare->mLayoutFunc);
-  EXPECT_TRUE(MakeInstance()->mLayoutFunc);
+  EXPECT_FALSE(bare->mEditorFeedback);
+  bare->OnParamChangeUI(kParamMPE); // nothing to reach
+  bare->UpdateAllCustomControls();
+
+  NorvoEditor::Install(*bare, EditorPlatform::Linux());
+  EXPECT_TRUE(bare->mMakeGraphicsFunc);
+  EXPECT_TRUE(bare->mLayoutFunc);
+  EXPECT_TRUE(bare->mEditorFeedback);
 }
 
 TEST(EditorTheme, StylesThatDifferFromTheirNeighbours)

@@ -463,7 +463,6 @@ TEST_F(EnvelopeMenus, ALoadRefitsItsEditorOnlyWhileTheEditorIsOpen)
   EXPECT_TRUE(mRefits.empty());
 
   CloseEditor();
-  EXPECT_FALSE(mPlug->mRefitEnvelopeEditor);
   mPlug->LoadAndActivateEnvelopePreset("Pluck", kEnvelopeOpA);
   EXPECT_EQ(ShapeOf(*mPlug->mGlobalParams->GetEnvelope(kEnvelopeOpA)), b) << "the model still changes";
   EXPECT_TRUE(mRefits.empty());
@@ -552,7 +551,6 @@ TEST_F(EnvelopeMenus, EachOpeningMakesNewMenusAndClosingFreesThem)
   MakeShapesDistinct();
   NorvoEditor::FillModEnvelopeMenus(*mPlug);
   EXPECT_EQ(mPlug->mEnvelopeTopMenus[kEnvelopeMod1]->NItems(), 9) << "filled once";
-  ASSERT_TRUE(mPlug->mRefitEnvelopeEditor);
 
   CloseEditor();
   for (int e = 0; e < kNumEnvelopes; ++e)
@@ -560,7 +558,6 @@ TEST_F(EnvelopeMenus, EachOpeningMakesNewMenusAndClosingFreesThem)
     EXPECT_EQ(mPlug->mEnvelopeTopMenus[e], nullptr);
     EXPECT_EQ(mPlug->mEnvelopeMenus[e], nullptr);
   }
-  EXPECT_FALSE(mPlug->mRefitEnvelopeEditor);
 
   // The modulation menus are filled at the end of their section; an opening that never got there
   // still frees their submenus (the sanitizer build sees any leak or double free).

@@ -132,7 +132,7 @@ TEST_F(NorvoInstance, ConcurrentConstructionAndDestructionKeepTheCountsRight)
     threads.emplace_back([&made] {
       for (int i = 0; i < 3; ++i)
       {
-        NorvoBase* plug = MakePlug(iplug::InstanceInfo{});
+        Norvo* plug = MakeNorvo(iplug::InstanceInfo{});
         if (plug)
           ++made;
         delete plug;

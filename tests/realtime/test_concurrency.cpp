@@ -45,7 +45,7 @@ protected:
   {
     mRoot = mTemp.Path();
     setenv("NORVO_SETTINGS_DIR", (mRoot / "Norvo").c_str(), 1);
-    mPlug.reset(static_cast<Norvo*>(MakePlug(iplug::InstanceInfo{})));
+    mPlug.reset(MakeNorvo(iplug::InstanceInfo{}));
     mPlug->ResetProcessing(48000., kBlock);
   }
 

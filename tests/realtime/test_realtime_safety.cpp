@@ -80,7 +80,7 @@ protected:
   {
     mRoot = mTemp.Path();
     setenv("NORVO_SETTINGS_DIR", (mRoot / "Norvo").c_str(), 1);
-    mPlug.reset(static_cast<Norvo*>(MakePlug(iplug::InstanceInfo{})));
+    mPlug.reset(MakeNorvo(iplug::InstanceInfo{}));
     // A reset at another rate first, so that whatever the rate change rebuilds
     // is in place before the counted blocks.
     mPlug->ResetProcessing(44100., kBlock);

@@ -48,7 +48,7 @@ InstanceCost BenchSession::MakeInstance(std::unique_ptr<Norvo>& instance)
   const size_t heapBefore = HeapBytesInUse();
   const double cpuBefore = ThreadCpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
-  instance.reset(static_cast<Norvo*>(MakePlug(iplug::InstanceInfo{})));
+  instance.reset(MakeNorvo(iplug::InstanceInfo{}));
   const auto wallAfter = std::chrono::steady_clock::now();
   cost.mCpuMs = (ThreadCpuSeconds() - cpuBefore) * 1e3;
   cost.mWallMs = std::chrono::duration<double, std::milli>(wallAfter - wallBefore).count();

@@ -194,11 +194,6 @@ void MakeEnvelopeMenus(Norvo& plug, IGraphics&)
   FillPresetMenus(plug, *state);
   for (int e = kEnvelopeOpA; e <= kEnvelopeOpD; ++e)
     FillTopMenu(plug, e);
-
-  plug.mRefitEnvelopeEditor = [pPlug](int e) {
-    if (IGraphics* pUI = pPlug->GetUI())
-      RefitEnvelopeEditor(*pUI, e);
-  };
 }
 
 void FillModEnvelopeMenus(Norvo& plug)

@@ -111,22 +111,6 @@ void InstallDialogs(Norvo& plug, IGraphics& g)
   };
 }
 
-void InstallReadoutHooks(Norvo& plug)
-{
-  Norvo* pPlug = &plug;
-  plug.mShowParamInDisplay = NorvoEditor::ReadoutMouseOver(plug);
-  plug.mShowPresetName = [pPlug]() {
-    if (IVTWDiskPresetManagerControl* pBar = pPlug->mPresetBar; pBar && pBar->mNameControl)
-      pBar->mNameControl->SetStr(pPlug->mPresetName.Get());
-    if (IParamDisplayControl* pDisplay = pPlug->mParamDisplay)
-    {
-      pDisplay->mPresetLine.Set(pPlug->mPresetName.Get());
-      pDisplay->mCategoryLine.Set(pPlug->mPresetCategory.Get());
-      pDisplay->SetDirty(true);
-    }
-  };
-}
-
 void AttachPresetBar(Norvo& plug, IGraphics& g)
 {
   Norvo* pPlug = &plug;
@@ -138,14 +122,6 @@ void AttachPresetBar(Norvo& plug, IGraphics& g)
   pBar->mSelectedIndex = plug.mPresetIndex;
   pBar->mGetPresetIndexFunc = [pPlug]() { return pPlug->mPresetIndex; };
   g.AttachControl(pBar);
-
-  plug.mRebuildPresetMenu = [pPlug](int selectedIndex) {
-    if (IVTWDiskPresetManagerControl* pBar = pPlug->mPresetBar)
-    {
-      pBar->RebuildPresetMenu(*pPlug->mDiskPresetManager);
-      pBar->mSelectedIndex = selectedIndex;
-    }
-  };
 
   // The name child exists only once the bar is attached.
   plug.ModifyCurrentPreset(plug.mPresetName.Get());
@@ -237,7 +213,6 @@ void LayoutTopSection(Norvo& plug, IGraphics& g, const EditorPlatform& platform)
   AttachFrames(g);
 
   InstallDialogs(plug, g);
-  InstallReadoutHooks(plug);
   AttachTopBar(plug, g);
 
   MakeMainMenus(plug, g, platform);

@@ -3,10 +3,11 @@
 // pieces of its layout. Built anew on every opening, on the main thread.
 
 #include <functional>
+#include <memory>
 
 #include "IGraphics.h"
 
-class EditorWidgetAccess;
+class EditorFeedback;
 class Norvo;
 
 /** What the editor takes from the platform. */
@@ -63,8 +64,7 @@ void SelectDelayTab(Norvo& plug);
 void LayoutKeyboardStrip(Norvo& plug, iplug::igraphics::IGraphics& g);
 
 /** The six envelope menus (EditorEnvelopeMenus.cpp): makes the twelve menus of this opening with
- *  their handler (the earlier ones are freed), fills the four operator menus and installs
- *  Norvo::mRefitEnvelopeEditor. */
+ *  their handler (the earlier ones are freed) and fills the four operator menus. */
 void MakeEnvelopeMenus(Norvo& plug, iplug::igraphics::IGraphics& g);
 /** Fills the menus of the two modulation envelopes (at the end of their section). */
 void FillModEnvelopeMenus(Norvo& plug);
@@ -94,8 +94,8 @@ void HandleMainMenu(Norvo& plug, iplug::igraphics::IGraphics& g, iplug::igraphic
 /** Opens the user manual in the settings folder, or says in the message box where it was looked for. */
 void OpenUserManual(Norvo& plug, const EditorPlatform& platform);
 
-/** The widget operations the plug-in class needs for its editor feedback (EditorWidgetAccess.cpp). */
-const EditorWidgetAccess& WidgetAccess();
+/** The editor's side of the plug-in's feedback for plug (EditorRefresh.cpp). */
+std::unique_ptr<EditorFeedback> MakeEditorRefresh(Norvo& plug);
 
 /** The mouse-over function of parameter controls: the parameter's name and value in the read-out. */
 void ShowParamInDisplay(Norvo& plug, int paramIdx);

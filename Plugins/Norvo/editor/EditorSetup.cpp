@@ -1,6 +1,7 @@
-// How an instance gets its editor: the graphics maker and the layout function, installed into
-// every new instance through the registration below.
+// How an instance gets its editor: the graphics maker, the layout function and the editor's side of
+// the feedback, which Install gives it; the bundle's instances get it from MakePlug below.
 
+#include "EditorFeedback.h"
 #include "editor/EditorLayout.h"
 #include "IGraphicsLinux.h"
 #include "Norvo.h"
@@ -34,7 +35,7 @@ int EditorHeight(bool showKeyboard)
 void Install(Norvo& plug, const EditorPlatform& platform)
 {
   Norvo* pPlug = &plug;
-  plug.mEditorWidgets = &WidgetAccess();
+  plug.mEditorFeedback = MakeEditorRefresh(plug);
   plug.mMakeGraphicsFunc = [pPlug, make = platform.makeGraphics]() -> IGraphics* {
     if (!make)
       return nullptr;
@@ -47,11 +48,10 @@ void Install(Norvo& plug, const EditorPlatform& platform)
 }
 } // namespace NorvoEditor
 
-namespace
+/** The bundle's instances, which the host makes through the module's factory: each with the X11 editor. */
+IPlugVST3* MakePlug(const InstanceInfo& info)
 {
-// Linking the editor layer gives every instance made afterwards the X11 editor.
-const bool sEditorRegistered = [] {
-  Norvo::SetEditorInstaller([](Norvo& plug) { NorvoEditor::Install(plug, EditorPlatform::Linux()); });
-  return true;
-}();
-} // namespace
+  Norvo* plug = MakeNorvo(info);
+  NorvoEditor::Install(*plug, EditorPlatform::Linux());
+  return plug;
+}
