@@ -68,12 +68,8 @@ namespace NorvoEditor
 {
 void ApplyDelayTimeRule(Norvo& plug)
 {
-  IGraphics* pGraphics = plug.GetUI();
-  if (!pGraphics)
-    return;
-  const bool sync = plug.GetParam(kParamDelaySync)->Value() >= 0.5;
-  pGraphics->HideControl(kParamDelayTimeMs, sync);
-  pGraphics->HideControl(kParamDelayTimeSync, !sync);
+  if (IGraphics* pGraphics = plug.GetUI())
+    ApplySyncKnobRule(plug, *pGraphics, kParamDelaySync, kParamDelayTimeMs, kParamDelayTimeSync);
 }
 
 void SelectDelayTab(Norvo& plug)

@@ -197,9 +197,7 @@ void ApplyLfoRateRule(Norvo& plug, IGraphics& g, int lfo)
   if (lfo < 0 || lfo >= kNumLfos)
     return;
   const LfoParamIds params = ParamsOfLfo(lfo);
-  const bool synced = plug.GetParam(params.mSync)->Value() >= 0.5;
-  g.HideControl(params.mRateHz, synced);
-  g.HideControl(params.mRateSync, !synced);
+  ApplySyncKnobRule(plug, g, params.mSync, params.mRateHz, params.mRateSync);
 }
 
 void LayoutModulationSection(Norvo& plug, IGraphics& g)

@@ -15,6 +15,13 @@ MouseOverFunc ReadoutMouseOver(Norvo& plug)
   return [pPlug](int paramIdx) { ShowParamInDisplay(*pPlug, paramIdx); };
 }
 
+void ApplySyncKnobRule(Norvo& plug, IGraphics& g, int syncParam, int freeParam, int syncedParam)
+{
+  const bool synced = plug.GetParam(syncParam)->Value() >= 0.5;
+  g.HideControl(freeParam, synced);
+  g.HideControl(syncedParam, !synced);
+}
+
 IVTWKnobControl* MakeStandardKnob(const IRECT& bounds, int paramIdx, const char* label,
                                   const MouseOverFunc& mouseOver, const KnobLook& look)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // What every editor section builds its controls with: the read-out mouse-over function, the
-// standard knob, tab pages and the vector pictures.
+// standard knob, tab pages, the vector pictures, and the rule of the free and synced knobs.
 
 #include <functional>
 #include <string>
@@ -27,6 +27,10 @@ struct KnobLook
   int flags = iplug::igraphics::kKnobFlagNone;
   float modArcThickness = 3.f;
 };
+
+/** Of the two knobs on one spot, bound to freeParam and syncedParam, the synced one shows while syncParam is
+ *  0.5 or more and the free one otherwise: the LFO rates' and the delay time's one rule. */
+void ApplySyncKnobRule(Norvo& plug, iplug::igraphics::IGraphics& g, int syncParam, int freeParam, int syncedParam);
 
 /** The standard knob: a vertical drag over 270 degrees, the label below, no text entry. */
 iplug::igraphics::IVTWKnobControl* MakeStandardKnob(const iplug::igraphics::IRECT& bounds, int paramIdx,
