@@ -1,3 +1,8 @@
+// Where the host's calls land in the plug-in class: parameter changes (OnParamChange), MIDI
+// (ProcessMidiMsg) and audio. The host's process() enters framework/vst3/IPlugVST3Process.cpp,
+// which applies the block's parameter changes and MIDI and then calls ProcessBlock below; the
+// engine's block loop follows in dsp/NorvoDSP.cpp, a voice's samples in dsp/NorvoVoice.cpp.
+
 #include <algorithm>
 #include <cmath>
 

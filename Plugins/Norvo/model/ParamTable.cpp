@@ -1,3 +1,6 @@
+// Every parameter's name, range, default, step, unit label, shape and display texts, set once here
+// (ParamTable.h says who reads them).
+
 #include "model/ParamTable.h"
 
 #include <algorithm>
