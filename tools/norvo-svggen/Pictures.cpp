@@ -113,8 +113,13 @@ void DrawCycle(SvgDocument& doc, const std::vector<double>& table, const Rgba& c
       ys.push_back(axisY - amplitude * v);
     }
   }
-  std::string line = "M" + Num(xs[0]) + " " + Num(ys[0]);
-  for (size_t k = 1; k < xs.size(); ++k) line += "L" + Num(xs[k]) + " " + Num(ys[k]);
+  std::string line = "M";
+  line += Num(xs[0]) + " " + Num(ys[0]);
+  for (size_t k = 1; k < xs.size(); ++k)
+  {
+    line += 'L';
+    line += Num(xs[k]) + " " + Num(ys[k]);
+  }
   const std::string area = line + "L" + Num(xs.back()) + " " + Num(axisY) + "L" + Num(xs[0]) + " " + Num(axisY) + "Z";
   doc.FillPath(area, colour.WithAlpha(kWaveFillOpacity));
   doc.StrokePath(line, colour, kWaveStroke, true);
@@ -213,7 +218,7 @@ std::string DrawAlgorithm(const PictureSpec& p, const PictureFonts& fonts)
   {
     const OperatorBox& b = d.boxes[3];
     const double top = b.t - m.loopRise + 0.5, right = b.r + m.loopReach - 0.5, mid = b.t + 0.5 * m.height + 0.5;
-    doc.StrokePath("M" + Num(b.Cx()) + " " + Num(b.t) + "V" + Num(top) + "H" + Num(right) + "V" + Num(mid) + "H" +
+    doc.StrokePath(std::string("M").append(Num(b.Cx())) + " " + Num(b.t) + "V" + Num(top) + "H" + Num(right) + "V" + Num(mid) + "H" +
                      Num(b.r + 3.0),
                    line, kLineStroke, false);
     Arrowhead(doc, b.r, mid, -1.0, 0.0, line);

@@ -82,7 +82,10 @@ void SvgDocument::FillPolygon(const std::vector<double>& xy, const Rgba& fill)
   if (xy.size() < 6) return;
   std::string points;
   for (size_t i = 0; i + 1 < xy.size(); i += 2)
-    points += (i ? " " : "") + Num(xy[i]) + "," + Num(xy[i + 1]);
+  {
+    if (i) points += ' ';
+    points += Num(xy[i]) + "," + Num(xy[i + 1]);
+  }
   mElements.push_back("<polygon points=\"" + points + "\"" + Paint("fill", fill) + "/>");
 }
 

@@ -19,8 +19,9 @@ bool AtomicFileWriter::Write(const std::string& path, std::string_view contents,
 
 std::string AtomicFileWriter::DescribeFailure(int error, const std::string& target, bool atTarget)
 {
-  const std::string file = "'" + target + "'";
-  const std::string folder = "'" + FolderOf(target) + "'";
+  const auto quoted = [](const std::string& path) { return std::string("'").append(path).append("'"); };
+  const std::string file = quoted(target);
+  const std::string folder = quoted(FolderOf(target));
   switch (error)
   {
   case EACCES:
