@@ -1,11 +1,11 @@
 #include "Norvo.h"
 
 #include "EditorFeedback.h"
-#include "presets/DiskPresetManager.h"
-#include "dsp/NorvoDSP.h"
 #include "WDL_Mutex.h"
+#include "dsp/NorvoDSP.h"
 #include "dsp/SharedTables.h"
 #include "dsp/Waveform.h"
+#include "presets/DiskPresetManager.h"
 
 using namespace iplug;
 

@@ -10,9 +10,9 @@
 #include "IVStyle.h"
 #include "WDL_String.h"
 
-#include "presets/EnvelopePresetList.h"
 #include "model/GlobalParams.h"
 #include "model/Params.h"
+#include "presets/EnvelopePresetList.h"
 
 class EditorFeedback;
 template <typename T>

@@ -9,14 +9,14 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "presets/DiskPresetManager.h"
+#include "EditorFeedback.h"
 #include "IPopupMenu.h"
 #include "Norvo.h"
-#include "EditorFeedback.h"
+#include "dsp/NorvoDSP.h"
+#include "presets/DiskPresetManager.h"
 #include "presets/PatchRandom.h"
 #include "presets/PresetJson.h"
 #include "sysex/SysexImport.h"
-#include "dsp/NorvoDSP.h"
 
 using iplug::igraphics::DiskPresetItem;
 using iplug::igraphics::DiskPresetManager;

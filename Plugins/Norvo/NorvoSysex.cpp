@@ -7,12 +7,12 @@
 
 #include <sys/stat.h>
 
+#include "EditorFeedback.h"
+#include "Norvo.h"
+#include "UTF8.h"
 #include "presets/AtomicFileWriter.h"
 #include "presets/DiskPresetManager.h"
-#include "Norvo.h"
-#include "EditorFeedback.h"
 #include "sysex/SysexImport.h"
-#include "UTF8.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "model/GlobalParams.h"
 #include "IGraphicsHeadless.h"
 #include "controls/IVMultistageEnvelopeControl.h"
+#include "model/GlobalParams.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/GlobalParams.h"
+#include "UTF8.h"
 #include "_Shared/Controls/IFloatValueMouseDragControl.h"
 #include "_Shared/Controls/IFrameLabelControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITextActionControl.h"
-#include "UTF8.h"
 #include "controls/IWaveformPanelControl.h"
 #include "dsp/WaveTableOsc.h"
 #include "dsp/Waveform.h"
+#include "model/GlobalParams.h"
 #include "support/WidgetTestSupport.h"
 
 using namespace widgettest;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "presets/DiskPresetManager.h"
 #include "IGraphicsHeadless.h"
+#include "TempDir.h"
 #include "UTF8.h"
 #include "controls/IPresetNameControl.h"
 #include "controls/IVTWDiskPresetManagerControl.h"
-#include "TempDir.h"
+#include "presets/DiskPresetManager.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

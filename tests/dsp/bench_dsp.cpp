@@ -5,13 +5,13 @@
 #include <mutex>
 #include <vector>
 
-#include "model/GlobalParams.h"
 #include "dsp/Lfo.h"
 #include "dsp/ModMatrix.h"
 #include "dsp/MultistageEnvelope.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/WaveTableOsc.h"
 #include "dsp/Waveform.h"
+#include "model/GlobalParams.h"
 
 namespace
 {

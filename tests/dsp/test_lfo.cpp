@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "model/GlobalParams.h"
 #include "dsp/Lfo.h"
+#include "model/GlobalParams.h"
 
 namespace
 {

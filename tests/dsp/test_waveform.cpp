@@ -4,9 +4,9 @@
 #include <limits>
 #include <mutex>
 
-#include "model/GlobalParams.h"
 #include "dsp/WaveTableOsc.h"
 #include "dsp/Waveform.h"
+#include "model/GlobalParams.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "model/Params.h"
 #include "dsp/RealFft.h"
 #include "dsp/WaveTableOsc.h"
+#include "model/Params.h"
 
 namespace
 {

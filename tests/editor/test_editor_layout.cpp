@@ -12,8 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
+#include "EditorFixture.h"
 #include "IGraphicsHeadless.h"
 #include "IPanelControl.h"
 #include "ITextControl.h"
@@ -26,7 +25,8 @@
 #include "_Shared/Controls/ITextActionControl.h"
 #include "controls/IPresetNameControl.h"
 #include "controls/IVTWDiskPresetManagerControl.h"
-#include "EditorFixture.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "plugin/NorvoTestSupport.h"
 #include "sysex/SysexTestBanks.h"
 

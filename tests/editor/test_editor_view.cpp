@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "EditorHost.h"
+#include "IGraphicsLinux.h"
 #include "ProbePlug.h"
 #include "TempDir.h"
-#include "IGraphicsLinux.h"
 #include "VST3PlugView.h"
 #include "XvfbDisplay.h"
 

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorTags.h"
-#include "model/GlobalParams.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
-#include "controls/IVMultistageEnvelopeControl.h"
 #include "_Shared/Controls/ICyclePanelControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWCaptionControl.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/ITextActionControl.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
+#include "controls/IVMultistageEnvelopeControl.h"
+#include "editor/EditorTags.h"
+#include "model/GlobalParams.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

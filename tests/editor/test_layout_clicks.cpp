@@ -7,8 +7,8 @@
 #include <string>
 
 #include "EditorFixture.h"
-#include "model/Params.h"
 #include "controls/IVMultistageEnvelopeControl.h"
+#include "model/Params.h"
 
 using namespace editortest;
 

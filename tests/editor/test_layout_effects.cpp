@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "Norvo.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
@@ -19,6 +17,8 @@
 #include "_Shared/Controls/IVTWKnobControl.h"
 #include "controls/IWaveformPanelControl.h"
 #include "dsp/Waveform.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "IPanelControl.h"
 #include "Norvo.h"
 #include "_Shared/Controls/ITextActionControl.h"
 #include "controls/IVMultistageEnvelopeControl.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
-#include "controls/IVMultistageEnvelopeControl.h"
-#include "dsp/Waveform.h"
 #include "_Shared/Controls/IDropdownPanelControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
+#include "controls/IVMultistageEnvelopeControl.h"
+#include "dsp/Waveform.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

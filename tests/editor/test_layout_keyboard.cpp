@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
-#include "controls/IVMultistageEnvelopeControl.h"
 #include "_Shared/Controls/IMessageboxControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
@@ -24,6 +21,9 @@
 #include "_Shared/Controls/IVTWKnobControl.h"
 #include "_Shared/Controls/IVTWWheelControl.h"
 #include "_Shared/Controls/IValueMouseDragControl.h"
+#include "controls/IVMultistageEnvelopeControl.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

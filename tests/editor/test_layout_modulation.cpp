@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "ITextControl.h"
 #include "Norvo.h"
@@ -21,6 +19,8 @@
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

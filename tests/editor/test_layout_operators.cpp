@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "IVLabelControl.h"
 #include "Norvo.h"
-#include "model/Params.h"
 #include "_Shared/Controls/IDropdownPanelControl.h"
 #include "_Shared/Controls/IFloatValueMouseDragControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
@@ -21,6 +18,9 @@
 #include "_Shared/Controls/ITextActionControl.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
 #include "controls/IVMultistageEnvelopeControl.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
+#include "model/Params.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "NorvoTestSupport.h"
-#include "model/ParamTable.h"
-#include "presets/PresetJson.h"
 #include "dsp/NorvoDSP.h"
 #include "dsp/SimpleOsc.h"
-#include "dsp/Waveform.h"
 #include "dsp/WaveTableOsc.h"
+#include "dsp/Waveform.h"
+#include "model/ParamTable.h"
+#include "presets/PresetJson.h"
 
 using iplug::IParam;
 

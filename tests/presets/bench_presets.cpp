@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "presets/DiskPresetManager.h"
 #include "Norvo.h"
-#include "presets/PresetJson.h"
 #include "TempDir.h"
+#include "presets/DiskPresetManager.h"
+#include "presets/PresetJson.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "presets/AtomicFileWriter.h"
 #include "FileSizeLimit.h"
 #include "TempDir.h"
+#include "presets/AtomicFileWriter.h"
 #include "support/Unprivileged.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "presets/DiskPresetManager.h"
 #include "TempDir.h"
+#include "presets/DiskPresetManager.h"
 
 using iplug::igraphics::DiskPresetDirectory;
 using iplug::igraphics::DiskPresetItem;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "presets/EnvelopePresetList.h"
 #include "TempDir.h"
+#include "presets/EnvelopePresetList.h"
 
 TEST(EnvelopePresetList, ListsFilesOfTheFolderByTheNameRuleWithTheirPaths)
 {

@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "presets/DiskPresetManager.h"
 #include "FileSizeLimit.h"
 #include "IPopupMenu.h"
 #include "Norvo.h"
-#include "presets/PresetJson.h"
-#include "sysex/SysexImport.h"
 #include "TempDir.h"
+#include "presets/DiskPresetManager.h"
+#include "presets/PresetJson.h"
 #include "support/Unprivileged.h"
+#include "sysex/SysexImport.h"
 
 namespace fs = std::filesystem;
 

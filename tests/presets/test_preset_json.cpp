@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "presets/PresetJson.h"
 #include "TempDir.h"
+#include "presets/PresetJson.h"
 
 namespace
 {

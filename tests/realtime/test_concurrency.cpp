@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "editor/EditorTags.h"
-#include "model/GlobalParams.h"
 #include "IByteChunk.h"
 #include "IGraphicsHeadless.h"
 #include "IMidiMsg.h"
 #include "Norvo.h"
-#include "model/SynthPreset.h"
 #include "TempDir.h"
+#include "editor/EditorTags.h"
+#include "model/GlobalParams.h"
+#include "model/SynthPreset.h"
 
 using iplug::IMidiMsg;
 

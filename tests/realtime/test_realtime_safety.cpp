@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "model/GlobalParams.h"
 #include "IByteChunk.h"
 #include "IMidiMsg.h"
 #include "Norvo.h"
 #include "RealtimeProbe.h"
 #include "ScopedFlushDenormals.h"
-#include "model/SynthPreset.h"
 #include "TempDir.h"
 #include "dsp/NorvoDSP.h"
+#include "model/GlobalParams.h"
+#include "model/SynthPreset.h"
 
 using iplug::IMidiMsg;
 using realtime_probe::AudioThreadScope;

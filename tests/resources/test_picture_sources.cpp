@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "AlgorithmLayout.h"
-#include "model/GlobalParams.h"
+#include "WaveShapes.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
-#include "WaveShapes.h"
 #include "dsp/WaveTableOsc.h"
+#include "model/GlobalParams.h"
 
 using namespace norvo::svggen;
 

@@ -11,12 +11,12 @@
 #include <typeinfo>
 #include <vector>
 
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
 #include "TempDir.h"
 #include "_Shared/Controls/IMessageboxControl.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 #include "plugin/NorvoTestSupport.h"
 
 namespace editortest

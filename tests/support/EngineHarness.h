@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "model/EnvelopeParameter.h"
-#include "model/GlobalParams.h"
 #include "IMidiMsg.h"
-#include "model/ParamTable.h"
-#include "model/Params.h"
 #include "ScopedFlushDenormals.h"
 #include "dsp/NorvoDSP.h"
 #include "dsp/NorvoVoice.h"
 #include "dsp/SharedTables.h"
+#include "model/EnvelopeParameter.h"
+#include "model/GlobalParams.h"
+#include "model/ParamTable.h"
+#include "model/Params.h"
 
 struct ParamRange
 {

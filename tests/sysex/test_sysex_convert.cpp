@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SysexTestBanks.h"
 #include "sysex/HardwarePreset.h"
 #include "sysex/SysexImport.h"
-#include "SysexTestBanks.h"
 
 using ordered_json = nlohmann::ordered_json;
 

@@ -16,13 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "presets/DiskPresetManager.h"
 #include "FileSizeLimit.h"
 #include "Norvo.h"
-#include "presets/PresetJson.h"
-#include "sysex/SysexImport.h"
 #include "SysexTestBanks.h"
 #include "TempDir.h"
+#include "presets/DiskPresetManager.h"
+#include "presets/PresetJson.h"
+#include "sysex/SysexImport.h"
 
 namespace fs = std::filesystem;
 using namespace sysextest;

@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sysex/SysexImport.h"
 #include "SysexTestBanks.h"
 #include "TempDir.h"
+#include "sysex/SysexImport.h"
 
 using namespace sysextest;
 

@@ -20,8 +20,8 @@
 
 #include "HostModule.h"
 #include "HostPlugin.h"
-#include "model/ParamTable.h"
 #include "TempDir.h"
+#include "model/ParamTable.h"
 
 using namespace vst3;
 using namespace norvohost;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "IMidiMsg.h"
-#include "ScopedFlushDenormals.h"
 #include "Norvo.h"
+#include "ScopedFlushDenormals.h"
 #include "dsp/NorvoVoice.h"
 
 double ThreadCpuSeconds()

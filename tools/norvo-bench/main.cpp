@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "BenchPatch.h"
-#include "dsp/VoiceLaneGroup.h"
 #include "BenchSession.h"
 #include "CallgrindRun.h"
-#include "model/EnvelopeParameter.h"
 #include "Norvo.h"
 #include "VoiceAllocator.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
+#include "dsp/VoiceLaneGroup.h"
 #include "dsp/WaveTableOsc.h"
+#include "model/EnvelopeParameter.h"
 
 namespace
 {

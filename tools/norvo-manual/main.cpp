@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "editor/EditorLayout.h"
 #include "IGraphicsHeadless.h"
 #include "Norvo.h"
+#include "editor/EditorLayout.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <vector>
 
-#include "model/EnvelopeParameter.h"
 #include "IControl.h"
 #include "IGraphics.h"
 #include "ISVG.h"
+#include "model/EnvelopeParameter.h"
 
 namespace iplug {
 namespace igraphics {

@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "presets/DiskPresetManager.h"
 #include "IControl.h"
 #include "IPopupMenu.h"
 #include "WDL_PtrList.h"
 #include "_Shared/Controls/ITextActionControl.h"
+#include "presets/DiskPresetManager.h"
 
 namespace iplug {
 namespace igraphics {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/GlobalParams.h"
 #include "dsp/LaneMath.h"
 #include "dsp/LanesSse2.h"
 #include "dsp/VoiceLaneGroup.h"
+#include "model/GlobalParams.h"
 
 float Lfo::GetQNScalar(int division)
 {

@@ -3,9 +3,9 @@
 // One LFO of a voice: table shapes, sample and hold or Perlin noise, with a
 // start delay, free running and tempo-synced rates (computed by the engine).
 
-#include "model/GlobalParams.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
+#include "model/GlobalParams.h"
 
 /** SimpleOsc's AdvancePhase, `steps` times, in each of Lfo::SkipBatch::kMaxLfos
  *  lanes of phase (incremented by inc); phase and inc 64-byte aligned. The

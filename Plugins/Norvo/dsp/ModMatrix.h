@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "model/GlobalParams.h"
 #include "dsp/Lfo.h"
 #include "dsp/MultistageEnvelope.h"
+#include "model/GlobalParams.h"
 #include "model/RelaxedAtomic.h"
 
 /** Accumulators of ModMatrix::mTargets. */

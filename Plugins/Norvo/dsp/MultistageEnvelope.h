@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/EnvelopeParameter.h"
 #include "WDL_String.h"
+#include "model/EnvelopeParameter.h"
 
 enum EEnvState
 {

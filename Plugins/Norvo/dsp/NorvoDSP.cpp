@@ -11,8 +11,8 @@
 
 #include "dsp/Lfo.h"
 #include "dsp/NorvoVoice.h"
-#include "model/ParamUnits.h"
 #include "dsp/SimpleOsc.h"
+#include "model/ParamUnits.h"
 
 namespace
 {

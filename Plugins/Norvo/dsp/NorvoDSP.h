@@ -19,6 +19,10 @@
 #include <mutex>
 #include <vector>
 
+#include "LogParamSmooth.h"
+#include "MidiSynth.h"
+#include "WDL_PtrList.h"
+#include "WDL_TypedBuf.h"
 #include "dsp/Chorus.h"
 #include "dsp/Delay.h"
 #include "dsp/DelayPingPong.h"
@@ -26,15 +30,11 @@
 #include "dsp/EngineCommandQueue.h"
 #include "dsp/EnvelopeSnapshot.h"
 #include "dsp/FastRandom.h"
-#include "model/GlobalParams.h"
-#include "LogParamSmooth.h"
-#include "MidiSynth.h"
 #include "dsp/Reverb.h"
 #include "dsp/VintageConverter.h"
 #include "dsp/VoiceLaneGroup.h"
-#include "WDL_PtrList.h"
-#include "WDL_TypedBuf.h"
 #include "dsp/WaveTableOsc.h"
+#include "model/GlobalParams.h"
 
 // The engine's smoothed per-sample channels, handed to the voices as inputs.
 enum ESmoothedParam

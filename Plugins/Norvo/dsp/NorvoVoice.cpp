@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/ParamUnits.h"
 #include "WDL_String.h"
+#include "model/ParamUnits.h"
 
 template <typename T>
 NorvoDSP<T>::Voice::Voice(NorvoDSP<T>* owner, int index)

@@ -13,10 +13,10 @@
 #include <cmath>
 #include <memory>
 
+#include "SynthVoice.h"
 #include "dsp/ModMatrix.h"
 #include "dsp/MultistageEnvelope.h"
 #include "dsp/NorvoDSP.h"
-#include "SynthVoice.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/VoiceLaneGroup.h"
 #include "dsp/WaveTableOsc.h"

@@ -1,9 +1,9 @@
 #include "dsp/SharedTables.h"
 
-#include "model/EnvelopeParameter.h"
 #include "dsp/PerlinOsc.h"
 #include "dsp/SimpleOsc.h"
 #include "dsp/WaveTableOsc.h"
+#include "model/EnvelopeParameter.h"
 
 void AcquireSharedTables()
 {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "model/Params.h"
 #include "dsp/RealFft.h"
+#include "model/Params.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "model/GlobalParams.h"
 #include "dsp/PhaseWrap.h"
 #include "dsp/WaveTableOsc.h"
+#include "model/GlobalParams.h"
 
 namespace
 {

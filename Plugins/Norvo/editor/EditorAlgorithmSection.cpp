@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/EditorTags.h"
-#include "model/GlobalParams.h"
 #include "Norvo.h"
-#include "controls/IVMultistageEnvelopeControl.h"
 #include "_Shared/Controls/ICyclePanelControl.h"
 #include "_Shared/Controls/ITWCaptionControl.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
+#include "controls/IVMultistageEnvelopeControl.h"
+#include "editor/EditorTags.h"
+#include "model/GlobalParams.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

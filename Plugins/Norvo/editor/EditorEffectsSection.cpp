@@ -4,13 +4,13 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorSectionHelpers.h"
 
-#include "editor/EditorTags.h"
 #include "Norvo.h"
-#include "controls/IWaveformPanelControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITabPanel.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
+#include "controls/IWaveformPanelControl.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Norvo.h"
+#include "_Shared/Controls/ITextActionControl.h"
+#include "controls/IVMultistageEnvelopeControl.h"
 #include "editor/EditorTags.h"
 #include "presets/EnvelopePresetList.h"
-#include "Norvo.h"
-#include "controls/IVMultistageEnvelopeControl.h"
-#include "_Shared/Controls/ITextActionControl.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -6,15 +6,15 @@
 
 #include <functional>
 
-#include "editor/EditorTags.h"
 #include "Norvo.h"
-#include "controls/IVMultistageEnvelopeControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITextActionControl.h"
 #include "_Shared/Controls/IVTWKeyboardControl.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
 #include "_Shared/Controls/IVTWWheelControl.h"
 #include "_Shared/Controls/IValueMouseDragControl.h"
+#include "controls/IVMultistageEnvelopeControl.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -7,17 +7,17 @@
 #include <cmath>
 #include <string>
 
-#include "editor/EditorTags.h"
 #include "IPanelControl.h"
 #include "ITextControl.h"
 #include "Norvo.h"
 #include "UTF8.h"
-#include "controls/IVTWDiskPresetManagerControl.h"
 #include "_Shared/Controls/IFrameLabelControl.h"
 #include "_Shared/Controls/IMessageboxControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITWSVGSwitchControl.h"
 #include "_Shared/Controls/ITextActionControl.h"
+#include "controls/IVTWDiskPresetManagerControl.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

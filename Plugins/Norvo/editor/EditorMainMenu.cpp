@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "editor/EditorLayout.h"
-#include "editor/EditorTags.h"
 #include "Norvo.h"
 #include "_Shared/Controls/IMessageboxControl.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -4,7 +4,6 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorSectionHelpers.h"
 
-#include "editor/EditorTags.h"
 #include "ITextControl.h"
 #include "Norvo.h"
 #include "_Shared/Controls/IDropdownPanelControl.h"
@@ -13,6 +12,7 @@
 #include "_Shared/Controls/ITabPanel.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
+#include "editor/EditorTags.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

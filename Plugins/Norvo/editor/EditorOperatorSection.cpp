@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/EditorTags.h"
 #include "IVLabelControl.h"
 #include "Norvo.h"
-#include "model/Params.h"
 #include "_Shared/Controls/IDropdownPanelControl.h"
 #include "_Shared/Controls/IFloatValueMouseDragControl.h"
 #include "_Shared/Controls/IParamDisplayControl.h"
@@ -18,6 +16,8 @@
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
 #include "controls/IVMultistageEnvelopeControl.h"
+#include "editor/EditorTags.h"
+#include "model/Params.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -13,11 +13,11 @@
 #include "IGraphics.h"
 #include "Norvo.h"
 #include "_Shared/Controls/IDropdownPanelControl.h"
+#include "_Shared/Controls/IParamDisplayControl.h"
 #include "_Shared/Controls/ITabStripControl2.h"
 #include "_Shared/Controls/IVTWKnobControl.h"
 #include "controls/IVMultistageEnvelopeControl.h"
 #include "controls/IVTWDiskPresetManagerControl.h"
-#include "_Shared/Controls/IParamDisplayControl.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorTags.h"
 

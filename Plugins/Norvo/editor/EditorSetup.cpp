@@ -2,10 +2,10 @@
 // the feedback, which Install gives it; the bundle's instances get it from MakePlug below.
 
 #include "EditorFeedback.h"
-#include "editor/EditorLayout.h"
 #include "IGraphicsLinux.h"
 #include "Norvo.h"
 #include "OpenDocument.h"
+#include "editor/EditorLayout.h"
 
 using namespace iplug;
 using namespace iplug::igraphics;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/SynthPreset.h"
 #include "WDL_PtrList.h"
+#include "model/SynthPreset.h"
 
 /** Selects one of the six envelopes of the sound model. */
 enum Envelope : int

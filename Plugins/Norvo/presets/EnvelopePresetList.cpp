@@ -5,8 +5,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "presets/DiskPresetManager.h"
 #include "WDL_DirScan.h"
+#include "presets/DiskPresetManager.h"
 
 void EnvelopePresetList::Scan(const char* folder, const char* extension)
 {
