@@ -230,7 +230,6 @@ public:
   GlobalParams* mGlobalParams = nullptr;
   Waveform* mWaveformPreview = nullptr;
   std::atomic<bool> mOperatorLink{false};
-  bool mEditorInitialized = false;
   int mFirstPatchControlIdx = 0;
   iplug::igraphics::IParamDisplayControl* mParamDisplay = nullptr;
   iplug::igraphics::IPopupMenu* mMainMenu = nullptr;

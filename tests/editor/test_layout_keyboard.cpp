@@ -435,7 +435,6 @@ IVMultistageEnvelopeControl* AttachUnfittedEnvelope(Norvo& plug, IGraphics& g, i
 TEST_F(KeyboardStripTest, EveryLayoutFitsTheEnvelopeEditors)
 {
   // The strip's function alone over a context that holds two of the six envelope editors.
-  ASSERT_FALSE(mPlug->mEditorInitialized);
   EnvelopeParameter& opB = mPlug->mGlobalParams->mOp[1].mEnvelope;
   EnvelopeParameter& mod2 = mPlug->mGlobalParams->mModEnv[1];
   for (int opening = 0; opening < 2; ++opening)
@@ -446,7 +445,6 @@ TEST_F(KeyboardStripTest, EveryLayoutFitsTheEnvelopeEditors)
     auto* pB = AttachUnfittedEnvelope(*mPlug, g, kCtrlTagOpBEnvelope, opB);
     auto* pMod2 = AttachUnfittedEnvelope(*mPlug, g, kCtrlTagModEnv2, mod2);
     NorvoEditor::LayoutKeyboardStrip(*mPlug, g);
-    EXPECT_TRUE(mPlug->mEditorInitialized);
     for (auto* pEnvelope : {pB, pMod2})
     {
       // Fitted: the last point at 95 % of the graph width, no scroll.

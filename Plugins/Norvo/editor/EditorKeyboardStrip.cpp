@@ -130,6 +130,5 @@ void LayoutKeyboardStrip(Norvo& plug, IGraphics& g)
   // Each opening builds the envelope editors at their default zoom, which shows only the start of
   // a long envelope.
   FitEnvelopeEditors(g);
-  plug.mEditorInitialized = true;
 }
 } // namespace NorvoEditor
