@@ -43,6 +43,7 @@ void IEditorDelegate::OnParamChangeUI(int paramIdx, EParamSource source)
 
 void IEditorDelegate::AttachEditor(igraphics::IGraphics* ui, IEditorView* view)
 {
+  mUIThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
   mGraphics = ui;
   mView = view;
   OnUIOpen();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -32,7 +33,8 @@ public:
 // The side of a plug-in that an editor talks to: the parameters, edits coming from the editor,
 // values going to the editor, and the two editor function objects. Owns the parameter objects.
 // Everything here runs on the main thread unless a comment says otherwise. The main thread is the
-// UI thread: the thread that made the delegate (hosts make plug-ins and open their editors there).
+// UI thread: the thread that made the delegate, and from the first AttachEditor on the thread that
+// attached an editor (a host may make plug-ins elsewhere, but opens their editors on its UI thread).
 class IEditorDelegate
 {
 public:
@@ -56,7 +58,7 @@ public:
   bool ValidParamIdx(int paramIdx) const { return paramIdx >= 0 && paramIdx < NParams(); }
 
   /** Whether the caller runs on the UI thread, the only one that may touch the editor (any thread). */
-  bool IsUIThread() const { return std::this_thread::get_id() == mUIThread; }
+  bool IsUIThread() const { return std::this_thread::get_id() == mUIThread.load(std::memory_order_relaxed); }
 
   // Edits from the editor.
 
@@ -114,7 +116,7 @@ protected:
   void SendParameterValueToView(int paramIdx, double normalizedValue);
 
 private:
-  const std::thread::id mUIThread = std::this_thread::get_id();
+  std::atomic<std::thread::id> mUIThread{std::this_thread::get_id()};
   std::vector<std::unique_ptr<IParam>> mParams;
   igraphics::IGraphics* mGraphics = nullptr;
   IEditorView* mView = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +280,34 @@ TEST(IPlugAPIBase, ARestoreAndValuesFromAnotherHostThreadReachTheEditorOnTheIdle
                             "ctl 2 0.900000"}));
   p.OnIdleTick();
   EXPECT_EQ(p.TakeLog(), (Log{"idle"}));
+}
+
+TEST(IPlugAPIBase, ThePlugInsUIThreadIsTheOneThatAttachesItsEditor)
+{
+  // Made on a worker thread, as some hosts do; the editor opens on this one.
+  std::unique_ptr<TestPlug> made;
+  std::thread([&made] { made = std::make_unique<TestPlug>(); }).join();
+  TestPlug& p = *made;
+  EXPECT_FALSE(p.IsUIThread());
+  FakeView view;
+  p.AttachEditor(nullptr, &view);
+  EXPECT_TRUE(p.IsUIThread());
+  p.TakeLog();
+
+  // A host edit on the editor's thread shows at once; one from elsewhere waits for the idle step.
+  p.GetParam(kSteps)->Set(3.0);
+  p.SendParameterValueFromDelegate(kSteps, 3.0, false);
+  EXPECT_EQ(p.TakeLog(), (Log{"ui 2 src 4 ed 0"}));
+  EXPECT_EQ(view.mLog, (Log{"ctl 2 0.300000"}));
+  std::thread([&p] {
+    EXPECT_FALSE(p.IsUIThread());
+    p.GetParam(kSteps)->Set(9.0);
+    p.SendParameterValueFromDelegate(kSteps, 9.0, false);
+  }).join();
+  EXPECT_TRUE(p.TakeLog().empty());
+  p.OnIdleTick();
+  EXPECT_EQ(p.TakeLog(), (Log{"ui 2 src 4 ed 0", "idle"}));
+  p.DetachEditor();
 }
 
 TEST(IPlugAPIBase, ABurstOfOneParameterCrowdsOutNoOtherChange)
