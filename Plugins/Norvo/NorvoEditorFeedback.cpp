@@ -1,7 +1,9 @@
 // The plug-in's side of its editor feedback. Each operation hands its work to the editor layer's
-// EditorFeedback (mEditorFeedback) on the UI thread; from any other thread it is only marked and
-// done at the editor's next idle step, so that host threads never touch a control. Without an
-// open editor, or without an editor layer, controls are left alone.
+// EditorFeedback (mEditorFeedback). OnParamChangeUI, UpdateDisplayPresetName and
+// UpdateAllCustomControls, which host threads reach through state restores and parameter sets,
+// only mark their work off the UI thread, and it is done at the editor's next idle step; the
+// others are called on the UI thread alone. Without an open editor, or without an editor layer,
+// controls are left alone.
 
 #include "EditorFeedback.h"
 #include "IGraphics.h"

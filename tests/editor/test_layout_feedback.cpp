@@ -860,9 +860,13 @@ TEST_F(RealEditorFeedbackTest, ARandomPatchShowsInEveryBoundControlWithTheFirstT
 
 TEST_F(RealEditorFeedbackTest, ARestoreAndParameterSetsFromAHostThreadReachTheEditorAtTheNextIdleStep)
 {
-  // What the host saved: free LFO 1 and delay rates, a name of its own, a long envelope on operator C.
+  // What the host saved: free LFO 1 and delay rates, a name of its own, a long envelope on operator C,
+  // four operator levels and operator B inverted.
   Edit(kParamLfo1Sync, 0.0);
   Edit(kParamDelaySync, 0.0);
+  for (int op = 0; op < kNumOperators; ++op)
+    Edit(ParamsOfOperator(op).mLevel, 10.0 + 20.0 * op);
+  Edit(ParamsOfOperator(1).mInverse, 1.0);
   MakeLongEnvelope(*mPlug, kEnvelopeOpC);
   mPlug->mPresetIndex = -1;
   mPlug->mPresetName.Set("From the host");
@@ -870,7 +874,10 @@ TEST_F(RealEditorFeedbackTest, ARestoreAndParameterSetsFromAHostThreadReachTheEd
   ASSERT_TRUE(mPlug->SerializeState(state));
   Edit(kParamLfo1Sync, 1.0);
   Edit(kParamDelaySync, 1.0);
+  Edit(ParamsOfOperator(1).mInverse, 0.0);
   mPlug->mPresetName.Set("Before");
+  // A restore takes each operator's own values even while the link is on.
+  mPlug->mOperatorLink = true;
 
   IGraphicsHeadless& g = OpenEditor();
   SelectLastTabs();
@@ -900,6 +907,11 @@ TEST_F(RealEditorFeedbackTest, ARestoreAndParameterSetsFromAHostThreadReachTheEd
   EXPECT_EQ(RateKnobsShown(), "100010");
   EXPECT_STREQ(mPlug->mParamDisplay->mPresetLine.Get(), "From the host");
   ExpectFitted(*Tagged<IVMultistageEnvelopeControl>(kCtrlTagOpCEnvelope), 6);
+  for (int op = 0; op < kNumOperators; ++op)
+  {
+    const auto* pSelector = Tagged<IDropdownPanelControl>(OperatorCtrlTag(op, kCtrlTagOpAWaveform));
+    EXPECT_EQ(pSelector->mPictureOffset, op == 1 ? 15 : 0) << "operator " << op;
+  }
   for (int i = 0; i < g.NControls(); ++i)
   {
     const IControl* pControl = g.GetControl(i);

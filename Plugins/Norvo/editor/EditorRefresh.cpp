@@ -148,21 +148,21 @@ public:
     const bool linked = IsOperatorParam(paramIdx) && mPlug.mOperatorLink;
     if (linked)
     {
-      // OnParamChange has given all four operators the value; their pages follow here.
+      // OnParamChange has given all four operators the value; their pages follow here. Each shows its
+      // own parameter: a restore that was deferred to this idle step ran with the link off.
       const int field = OperatorParamOf(paramIdx).mField;
-      const double normalized = pParam->GetNormalized();
       for (int op = 0; op < kNumOperators; ++op)
       {
+        const IParam* pOwn = mPlug.GetParam(OperatorParam(op, static_cast<EOpParam>(field)));
         if (IControl* pControl = pGraphics->GetControlWithTag(OperatorCtrlTag(op, field + kCtrlTagOpAWaveform)))
-          pControl->SetValueFromDelegate(normalized);
+          pControl->SetValueFromDelegate(pOwn->GetNormalized());
       }
     }
     if (IsOperatorParam(paramIdx) && OperatorParamOf(paramIdx).mField == kOpParamInverse)
     {
-      const bool inverted = pParam->Value() >= 0.5;
       for (int op = 0; op < kNumOperators; ++op)
         if (linked || op == OperatorParamOf(paramIdx).mUnit)
-          ShowInverseWaveform(*pGraphics, op, inverted);
+          ShowInverseWaveform(*pGraphics, op, IsOn(mPlug, ParamsOfOperator(op).mInverse));
     }
     if (linked)
       mPlug.DirtyParametersFromUI(); // the host has not been told about the other three operators
