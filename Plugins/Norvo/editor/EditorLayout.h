@@ -54,6 +54,8 @@ void LayoutModulationSection(Norvo& plug, iplug::igraphics::IGraphics& g);
 /** Shows LFO lfo's (0 or 1) tempo-synced rate knob while its sync parameter is on, else its free
  *  rate knob; the other is hidden. */
 void ApplyLfoRateRule(Norvo& plug, iplug::igraphics::IGraphics& g, int lfo);
+/** With the LFO strip on its first tab: LFO 1's rate knobs by the rule, both of LFO 2's hidden. */
+void ShowFirstLfoPageRateKnobs(Norvo& plug, iplug::igraphics::IGraphics& g);
 /** The waveform panel, chorus, distortion, delay and reverb. */
 void LayoutEffectsSection(Norvo& plug, iplug::igraphics::IGraphics& g);
 /** Shows the delay time knob that "Delay Sync" asks for and hides the other; nothing without an editor. */

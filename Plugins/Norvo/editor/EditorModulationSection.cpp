@@ -137,9 +137,7 @@ void LayoutLfoSection(Norvo& plug, IGraphics& g)
   // Page 1 shows both of its rate knobs until the rule runs once more.
   NorvoEditor::ApplyLfoRateRule(plug, g, 0);
   pStrip->SelectTab(0);
-  NorvoEditor::ApplyLfoRateRule(plug, g, 0);
-  g.HideControl(kParamLfo2RateHz, true);
-  g.HideControl(kParamLfo2RateSync, true);
+  NorvoEditor::ShowFirstLfoPageRateKnobs(plug, g);
 }
 
 void LayoutMatrixSection(Norvo& plug, IGraphics& g)
@@ -198,6 +196,13 @@ void ApplyLfoRateRule(Norvo& plug, IGraphics& g, int lfo)
     return;
   const LfoParamIds params = ParamsOfLfo(lfo);
   ApplySyncKnobRule(plug, g, params.mSync, params.mRateHz, params.mRateSync);
+}
+
+void ShowFirstLfoPageRateKnobs(Norvo& plug, IGraphics& g)
+{
+  ApplyLfoRateRule(plug, g, 0);
+  g.HideControl(ParamsOfLfo(1).mRateHz, true);
+  g.HideControl(ParamsOfLfo(1).mRateSync, true);
 }
 
 void LayoutModulationSection(Norvo& plug, IGraphics& g)

@@ -121,14 +121,6 @@ bool ShownInEditor(IGraphics& g, int paramIdx)
   return shown;
 }
 
-/** With the LFO strip on its first tab: LFO 1's rate by its rule, LFO 2's page hidden. */
-void ShowFirstLfoPageRateKnobs(Norvo& plug, IGraphics& g)
-{
-  NorvoEditor::ApplyLfoRateRule(plug, g, 0);
-  g.HideControl(ParamsOfLfo(1).mRateHz, true);
-  g.HideControl(ParamsOfLfo(1).mRateSync, true);
-}
-
 class EditorRefresh final : public EditorFeedback
 {
 public:
@@ -246,7 +238,7 @@ public:
     NorvoEditor::ApplyLfoRateRule(mPlug, *pGraphics, 1);
     SelectFirstTab(*pGraphics, kCtrlTagLfoTabs);
     // The first tab shows both of LFO 1's rate knobs and hides LFO 2's page.
-    ShowFirstLfoPageRateKnobs(mPlug, *pGraphics);
+    NorvoEditor::ShowFirstLfoPageRateKnobs(mPlug, *pGraphics);
     NorvoEditor::SelectDelayTab(mPlug);
 
     for (int e = 0; e < kNumEnvelopes; ++e)
@@ -281,7 +273,7 @@ public:
     }
     for (int tag : kPatchTabStripTags)
       SelectFirstTab(*pGraphics, tag);
-    ShowFirstLfoPageRateKnobs(mPlug, *pGraphics);
+    NorvoEditor::ShowFirstLfoPageRateKnobs(mPlug, *pGraphics);
   }
 
   void ShowSoundInEditor() override
